@@ -1,0 +1,60 @@
+#include "data/description.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/console.h"
+#include "app/viewer_state.h"
+
+int parseDescription(const char* text, size_t length) {
+    // Copied so the numbers can be scanned from a terminated string.
+    static char line[4096];
+    if (length >= sizeof line) length = sizeof line - 1;
+    for (size_t i = 0; i < length; i++) line[i] = text[i] == '\0' ? ' ' : text[i];
+    line[length] = '\0';
+
+    // The area word: only its first character counts, so its length does not matter.
+    const char* p = line;
+    while (isspace(static_cast<unsigned char>(*p))) p++;
+    if (*p == '\0') return 0;
+    const char kind = *p;
+    while (*p != '\0' && !isspace(static_cast<unsigned char>(*p))) p++;
+
+    int bounds[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    float reals[3];
+    int n = sscanf(p, "%d %d %d %d %d %d %d %d %f %f %f", &bounds[0], &bounds[1], &bounds[2],
+                   &bounds[3], &bounds[4], &bounds[5], &bounds[6], &bounds[7], &reals[0],
+                   &reals[1], &reals[2]);
+    if (n < 0) n = 0;
+    if (kind == 'P') {
+        viewer.areaWest = -bounds[0];
+        viewer.areaEast = bounds[0];
+        viewer.areaNorth = bounds[0];
+        viewer.areaSouth = -bounds[0];
+    } else {
+        viewer.areaWest = bounds[0];
+        viewer.areaEast = bounds[1];
+        viewer.areaNorth = bounds[2];
+        viewer.areaSouth = bounds[3];
+    }
+    return 1 + n;
+}
+
+void readDescription() {
+    printf("Loading %s \n", viewer.descriptionPath);
+    FILE* file = fopen(viewer.descriptionPath, "r");
+    if (file == nullptr) fatalError("\n<ERROR> Cannot open file - Press any key");
+    static char text[4096];
+    size_t length = fread(text, 1, sizeof text - 1, file);
+    fclose(file);
+
+    int converted = parseDescription(text, length);
+    if (converted < 5) {
+        fatalError("\n<ERROR> %s holds %d of the 5 values an area needs - Press any key",
+                   viewer.descriptionPath, converted);
+    }
+    if (viewer.areaNorth == viewer.areaSouth) {
+        fatalError("\n<ERROR> %s has north bound %d equal to south bound %d - Press any key",
+                   viewer.descriptionPath, viewer.areaNorth, viewer.areaSouth);
+    }
+}

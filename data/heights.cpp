@@ -1,0 +1,4 @@
+#include "data/heights.h"
+
+void readRawHeights(FILE*) {}
+void readBmpHeights(FILE*) {}

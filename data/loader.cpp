@@ -1,0 +1,140 @@
+#include "data/loader.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/console.h"
+#include "app/viewer_state.h"
+#include "colour/scales.h"
+#include "data/description.h"
+#include "data/heights.h"
+#include "data/settings.h"
+#include "mesh/grid.h"
+#include "mesh/normals.h"
+#include "mesh/strips.h"
+#include "render/cull.h"
+#include "ui/markers.h"
+
+void setLoadStartValues() {
+    viewer.rampSteps = 512;
+    viewer.rampMaxIndex = 6143;
+    viewer.zoom = -200.0f;
+    viewer.framesCounted = 0.0;
+    viewer.flySteps = 1;
+    viewer.trianglesDrawn = 0;
+    viewer.lightingOn = true;
+    viewer.specularOn = false;
+    viewer.colourScale = 3;
+    viewer.hudMode = 2;
+    viewer.contoursOn = false;
+    viewer.flyFrames = 0;
+    viewer.contourInterval = 400;
+    viewer.wholeGlobe = false;
+}
+
+void applyBodyPreset() {
+    struct Preset {
+        const char* name;
+        float normalFactor;
+        int directionalLight;
+        int resolution;
+        int colourScale;  // -1 leaves the scale as it is
+    };
+    static const Preset presets[] = {
+        {"Earth", 4.0f, 0, 2, -1},
+        {"Mars", 2.0f, 0, 1, -1},
+        {"Venus", 2.0f, 0, 2, 1},
+        {"Lunar", 2.0f, 1, 3, 1},
+    };
+    for (const Preset& preset : presets) {
+        if (strcmp(viewer.bodyName, preset.name) != 0) continue;
+        viewer.normalFactor = preset.normalFactor;
+        viewer.directionalLight = preset.directionalLight;
+        viewer.resolution = preset.resolution;
+        if (preset.colourScale >= 0) viewer.colourScale = preset.colourScale;
+    }
+}
+
+float computeVerticalScale() {
+    const long long span = static_cast<long long>(viewer.areaNorth) - viewer.areaSouth;
+    const double range = static_cast<double>(viewer.heightMax - viewer.heightMin);
+    const double perDegree = range / static_cast<double>(span * 58900);
+    const double size = viewer.sphereFlag == 1 ? static_cast<double>(span) * 0.7853981635 : 100.0;
+    return static_cast<float>(viewer.exaggeration * perDegree * size);
+}
+
+void printDatasetDetails() {
+    printf("\nDATASET DETAILS");
+    printf("\nMesh Size          %d x %d", viewer.gridCols, viewer.gridRows);
+    printf("\nArea (N S E W)     %d %d %d %d", viewer.areaNorth, viewer.areaSouth, viewer.areaEast,
+           viewer.areaWest);
+    printf("\nTopology(m)        %d -> %d\n\n", static_cast<int>(viewer.heightMin),
+           static_cast<int>(viewer.heightMax));
+}
+
+void applySeaLevel() {
+    if (viewer.seaLevel == -32000) return;
+    const int16_t lowered = static_cast<int16_t>(viewer.seaLevel - 500);
+    for (int x = 0; x < viewer.gridCols; x++) {
+        for (int y = 0; y < viewer.gridRows; y++) {
+            HeightCell& cell = cells[cellIndex(x, y)];
+            if (cell.height < viewer.seaLevel) cell.height = lowered;
+        }
+    }
+}
+
+void shiftHeights() {
+    viewer.heightMax = viewer.heightMax - viewer.heightMin;
+    const double base = viewer.heightMin;
+    for (int x = 0; x < viewer.gridCols; x++) {
+        for (int y = 0; y < viewer.gridRows; y++) {
+            HeightCell& cell = cells[cellIndex(x, y)];
+            cell.height = static_cast<int16_t>(static_cast<int>(cell.height - base));
+        }
+    }
+}
+
+void loadDataset(const char* heightPath) {
+    printf("%s - Written by Holvenn\n", viewer.windowTitle);
+    printf("===============================\n");
+    printf("\nLOADING");
+    readSettings();
+    readDescription();
+    setLoadStartValues();
+    viewer.wholeGlobe = viewer.areaNorth - viewer.areaSouth == 180 &&
+                        viewer.areaEast - viewer.areaWest == 360 && viewer.sphereFlag == 1;
+    applyBodyPreset();
+    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
+    buildColourRamp(viewer.rampSteps);
+    if (viewer.wholeGlobe && viewer.gridRows == MAX_GRID && viewer.gridCols == MAX_GRID) {
+        loadCullTable();
+    }
+    buildStripIndices(viewer.resolution);
+
+    printf("Loading %s ", heightPath);
+    fflush(stdout);
+    FILE* file = fopen(heightPath, "rb");
+    if (file == nullptr) fatalError("\n<ERROR> Cannot open file - Press any key");
+    if (viewer.heightExt[0] == 'B') {
+        readBmpHeights(file);
+    } else {
+        readRawHeights(file);
+    }
+    printf(" \b\n");
+    viewer.progressCount = 0;
+    fclose(file);
+
+    viewer.verticalScale = computeVerticalScale();
+    printDatasetDetails();
+    printf("CALCULATING\n");
+    fflush(stdout);
+    applySeaLevel();
+    shiftHeights();
+    applyNormalFactor();
+    colourByHeight();
+    buildPickColours();
+    printKeyList();
+}

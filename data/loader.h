@@ -1,0 +1,24 @@
+// The dataset load: runs once at start-up and leaves the grid store, the strip lists, the
+// colours and the pick colours ready to draw.
+#pragma once
+
+// The whole load sequence for the height file at heightPath.
+void loadDataset(const char* heightPath);
+
+// Gives the loader's fields their start values (before the body preset).
+void setLoadStartValues();
+
+// Sets normalFactor, directionalLight, resolution and colourScale from bodyName.
+void applyBodyPreset();
+
+// The height range in scene units, from the bounds, the reader's range and the exaggeration.
+float computeVerticalScale();
+
+// Prints the dataset details block.
+void printDatasetDetails();
+
+// Lowers every point strictly below seaLevel to seaLevel - 500; nothing when seaLevel is -32000.
+void applySeaLevel();
+
+// heightMax becomes the range and every stored height counts from heightMin.
+void shiftHeights();

@@ -1,0 +1,40 @@
+#include "data/settings.h"
+
+#include <GL/gl.h>
+
+#include "app/console.h"
+#include "app/viewer_state.h"
+#include "colour/scales.h"
+
+void parseSettings(FILE* file) {
+    ColourScale& userScale = colourScales[8];
+    for (int i = 0; i < 13; i++) {
+        float rgb[3] = {0.0f, 0.0f, 0.0f};
+        if (fscanf(file, "%f %f %f\n", &rgb[0], &rgb[1], &rgb[2]) != 3) {
+            rgb[0] = rgb[1] = rgb[2] = 0.0f;
+        }
+        for (int k = 0; k < 3; k++) userScale.colour[i][k] = rgb[k];
+    }
+    float background[3] = {0.0f, 0.0f, 0.0f};
+    if (fscanf(file, "\n%f %f %f", &background[0], &background[1], &background[2]) != 3) {
+        background[0] = background[1] = background[2] = 0.0f;
+    }
+    for (int k = 0; k < 3; k++) viewer.backgroundColour[k] = background[k];
+    int frames = 0;
+    if (fscanf(file, "\n%d", &frames) == 1) viewer.turnFrames = frames;
+}
+
+void readSettings() {
+    printf("\nLoading %s ", viewer.settingsPath);
+    FILE* file = fopen(viewer.settingsPath, "r");
+    if (file == nullptr) {
+        warnAndWait("\n<ERROR> Cannot open file - Press any key to continue");
+    } else {
+        parseSettings(file);
+        fclose(file);
+        glClearColor(viewer.backgroundColour[0], viewer.backgroundColour[1],
+                     viewer.backgroundColour[2], 0.0f);
+    }
+    printf("\n");
+    viewer.progressCount = 0;
+}

@@ -1,0 +1,37 @@
+// The terrain grid store: per-point arrays sized for the largest grid, column-major by
+// cellIndex. OpenGL reads positions, the normals in cells and colours in place.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MAX_GRID = 1404;
+
+// Normal (unit vector times 32767) and height of one grid point. The normal comes first so the
+// OpenGL normal array starts at the first record and steps 8 bytes per point.
+struct HeightCell {
+    int16_t nx;
+    int16_t ny;
+    int16_t nz;
+    int16_t height;  // metres above heightMin once loading has finished
+};
+
+struct Position {
+    float x;
+    float y;
+    float z;
+};
+
+// Red, green, blue, alpha; alpha is never written.
+struct Colour {
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+    uint8_t a;
+};
+
+inline int cellIndex(int col, int row) { return col * MAX_GRID + row; }
+
+extern HeightCell cells[MAX_GRID * MAX_GRID];
+extern Position positions[MAX_GRID * MAX_GRID];
+extern Colour colours[MAX_GRID * MAX_GRID];
+extern Colour pickColours[MAX_GRID * MAX_GRID];

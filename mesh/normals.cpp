@@ -1,0 +1,5 @@
+#include "mesh/normals.h"
+
+void buildNormals() {}
+void unitCross(const float*, const float*, float*) {}
+void applyNormalFactor() {}

@@ -1,0 +1,5 @@
+#include "mesh/strips.h"
+
+uint32_t stripIndices[STRIP_ROWS][STRIP_ENTRIES];
+
+void buildStripIndices(int) {}

@@ -1,0 +1,3 @@
+#include "mesh/vertices.h"
+
+void buildVertexPositions(float) {}

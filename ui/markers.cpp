@@ -1,0 +1,3 @@
+#include "ui/markers.h"
+
+void buildPickColours() {}
