@@ -49,6 +49,7 @@ void printKeyList() {
         "F1->F12 - Various Locations (Globe only)\n\n",
         "Esc - Quit\n\n\n\n\n",
     };
-    for (const char* line : lines) fputs(line, stdout);
+    for (const char* line : lines)
+        fputs(line, stdout);
     fflush(stdout);
 }

@@ -52,7 +52,9 @@ void waitForKey() {
     pollReadable(fd);
 }
 
-long wholeSeconds() { return static_cast<long>(time(nullptr)); }
+long wholeSeconds() {
+    return static_cast<long>(time(nullptr));
+}
 
 void endProcess(int status) {
     fflush(stdout);

@@ -44,7 +44,8 @@ struct Cursor {
 };
 
 void skipSpace(Cursor& c) {
-    while (c.p < c.end && isspace(static_cast<unsigned char>(*c.p))) c.p++;
+    while (c.p < c.end && isspace(static_cast<unsigned char>(*c.p)))
+        c.p++;
 }
 
 enum class Scan { ok, failed, tooLong };
@@ -52,7 +53,8 @@ enum class Scan { ok, failed, tooLong };
 // %[^'\n']: one or more characters up to an apostrophe, a line end or the end of the text.
 Scan scanText(Cursor& c, char* out) {
     const char* start = c.p;
-    while (c.p < c.end && *c.p != '\'' && *c.p != '\n') c.p++;
+    while (c.p < c.end && *c.p != '\'' && *c.p != '\n')
+        c.p++;
     size_t n = static_cast<size_t>(c.p - start);
     if (n == 0) return Scan::failed;
     if (n >= static_cast<size_t>(TEXT_CAP)) return Scan::tooLong;
@@ -88,7 +90,7 @@ LaunchFields parseLaunchFile(const char* text, size_t length) {
     Cursor c = {text, text + length};
     LaunchFields result = {0, 0};
     char* const texts[3] = {viewer.datasetName, viewer.dataDir, viewer.heightExt};
-    int* const numbers[8] = {&viewer.launchLow, &viewer.launchMid,   &viewer.launchHigh,
+    int* const numbers[8] = {&viewer.launchLow, &viewer.launchMid,    &viewer.launchHigh,
                              &viewer.seaLevel,  &viewer.exaggeration, &viewer.gridCols,
                              &viewer.gridRows,  &viewer.sphereFlag};
     for (int field = 0; field < 11; field++) {

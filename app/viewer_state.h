@@ -49,18 +49,18 @@ struct ViewerState {
     int progressCount;  // console spinner steps since the last reset
 
     // --- Datasets (data/): the loader, description and settings file. ---
-    int areaWest;          // area bounds, degrees
+    int areaWest;  // area bounds, degrees
     int areaEast;
     int areaNorth;
     int areaSouth;
-    bool wholeGlobe;       // spans 360 x 180 degrees and sphereFlag is 1
-    float heightMin;       // lowest height the reader found; stored height + this = metres
-    float heightMax;       // highest height found, then the height range after the shift
-    float verticalScale;   // whole height range in scene units, exaggeration included
-    float normalFactor;    // relief factor of the geometry the normals are computed on
-    int resolution;        // resting strip step (1 high, 2 medium, 3 low)
+    bool wholeGlobe;            // spans 360 x 180 degrees and sphereFlag is 1
+    float heightMin;            // lowest height the reader found; stored height + this = metres
+    float heightMax;            // highest height found, then the height range after the shift
+    float verticalScale;        // whole height range in scene units, exaggeration included
+    float normalFactor;         // relief factor of the geometry the normals are computed on
+    int resolution;             // resting strip step (1 high, 2 medium, 3 low)
     float backgroundColour[3];  // window clear colour from the settings file
-    int turnFrames;        // frames (and shots) of one screenshot turn
+    int turnFrames;             // frames (and shots) of one screenshot turn
 
     // --- Terrain mesh (mesh/): strip list bookkeeping. ---
     int builtStep;    // step whose strip lists the table holds; 0 before the first build
@@ -68,29 +68,29 @@ struct ViewerState {
     int stripLength;  // entries in every strip list of the current build
 
     // --- Colouring (colour/). ---
-    int colourScale;       // scale in use, 0..8, or 9 while the texture map is shown
-    int rampSteps;         // ramp entries per segment of a scale
-    int rampMaxIndex;      // highest ramp index
-    float colourLow;       // height thresholds in metres, reset from the launch file
+    int colourScale;   // scale in use, 0..8, or 9 while the texture map is shown
+    int rampSteps;     // ramp entries per segment of a scale
+    int rampMaxIndex;  // highest ramp index
+    float colourLow;   // height thresholds in metres, reset from the launch file
     float colourMid;
     float colourHigh;
-    bool contoursOn;       // contour lines drawn into the colours
-    int contourInterval;   // contour band height, metres
+    bool contoursOn;      // contour lines drawn into the colours
+    int contourInterval;  // contour band height, metres
 
     // --- Rendering and view (render/): frame loop, culling, trackballs. ---
-    float zoom;                 // translation of the projection along z
-    float frustumHalfWidth;     // terrain frustum half extents at the near plane
+    float zoom;              // translation of the projection along z
+    float frustumHalfWidth;  // terrain frustum half extents at the near plane
     float frustumHalfHeight;
-    int windowedWidth;          // last window size seen while not in full screen
+    int windowedWidth;  // last window size seen while not in full screen
     int windowedHeight;
-    int lodCountdown;           // frames until the resting mesh returns; -1 idle
-    int flyFrames;              // remaining steps of a landmark jump
-    float flyLng;               // target of the jump, view-angle degrees
+    int lodCountdown;  // frames until the resting mesh returns; -1 idle
+    int flyFrames;     // remaining steps of a landmark jump
+    float flyLng;      // target of the jump, view-angle degrees
     float flyLat;
-    const char* flyName;        // label of the jump target
-    int flySteps;               // steps a jump starts with
-    char placeLabel[64];        // landmark label shown by the HUD; emptied by a drag
-    int cullBand;               // cull table slice of this frame
+    const char* flyName;  // label of the jump target
+    int flySteps;         // steps a jump starts with
+    char placeLabel[64];  // landmark label shown by the HUD; emptied by a drag
+    int cullBand;         // cull table slice of this frame
     int cullLngBucket;
     int cullLatBucket;
     long long trianglesDrawn;   // strip entries sent for drawing since the last rate update
@@ -100,35 +100,35 @@ struct ViewerState {
     Trackball lightTrackball;   // light rotation
     int trackballWidth;         // window size the trackball maps the pointer with
     int trackballHeight;
-    int mouseX;                 // pointer at the last motion or middle press, window pixels
+    int mouseX;  // pointer at the last motion or middle press, window pixels
     int mouseY;
 
     // --- HUD and interaction (ui/): modes, keys, markers, screenshots, rates. ---
-    float hudHalfWidth;         // HUD frustum half extents; never change
+    float hudHalfWidth;  // HUD frustum half extents; never change
     float hudHalfHeight;
-    int hudMode;                // 0 off, 1 markers, label and bar, 2 everything
-    int drawMode;               // 0 solid, 1 mesh, 2 points
-    unsigned int primitive;     // GL primitive the strips are drawn with
+    int hudMode;             // 0 off, 1 markers, label and bar, 2 everything
+    int drawMode;            // 0 solid, 1 mesh, 2 points
+    unsigned int primitive;  // GL primitive the strips are drawn with
     bool lightingOn;
     bool specularOn;
-    int directionalLight;       // 1 gives the light position w = 0.8, 0 gives w = 0
-    float lightPosition[4];     // light 0 position as passed to OpenGL
-    bool autoResolution;        // coarse mesh while moving, fine mesh at rest
-    int targetResolution;       // strip step while moving and in mesh and point modes
-    int fullScreen;             // 0 or 1
-    int savedWindowX;           // window position saved on entering full screen
+    int directionalLight;    // 1 gives the light position w = 0.8, 0 gives w = 0
+    float lightPosition[4];  // light 0 position as passed to OpenGL
+    bool autoResolution;     // coarse mesh while moving, fine mesh at rest
+    int targetResolution;    // strip step while moving and in mesh and point modes
+    int fullScreen;          // 0 or 1
+    int savedWindowX;        // window position saved on entering full screen
     int savedWindowY;
-    double framesCounted;       // HUD frames since loading
-    double framesAtUpdate;      // framesCounted at the last rate update
-    double lastUpdateSeconds;   // whole-second clock at the last rate update
-    char fpsText[32];           // last formatted frame rate text
-    char tpsText[32];           // last formatted triangle rate text
-    int8_t markerCount;         // distance markers placed: 0, 1 or 2
-    int markerCol[2];           // grid column and row of each marker
+    double framesCounted;      // HUD frames since loading
+    double framesAtUpdate;     // framesCounted at the last rate update
+    double lastUpdateSeconds;  // whole-second clock at the last rate update
+    char fpsText[32];          // last formatted frame rate text
+    char tpsText[32];          // last formatted triangle rate text
+    int8_t markerCount;        // distance markers placed: 0, 1 or 2
+    int markerCol[2];          // grid column and row of each marker
     int markerRow[2];
-    bool recording;             // a screenshot sequence (or single shot) is running
-    int shotNumber;             // number of the last shot written
-    FILE* listFile;             // list of the shots' names while recording
+    bool recording;  // a screenshot sequence (or single shot) is running
+    int shotNumber;  // number of the last shot written
+    FILE* listFile;  // list of the shots' names while recording
 };
 
 extern ViewerState viewer;

@@ -10,21 +10,24 @@ int parseDescription(const char* text, size_t length) {
     // Copied so the numbers can be scanned from a terminated string.
     static char line[4096];
     if (length >= sizeof line) length = sizeof line - 1;
-    for (size_t i = 0; i < length; i++) line[i] = text[i] == '\0' ? ' ' : text[i];
+    for (size_t i = 0; i < length; i++)
+        line[i] = text[i] == '\0' ? ' ' : text[i];
     line[length] = '\0';
 
     // The area word: only its first character counts, so its length does not matter.
     const char* p = line;
-    while (isspace(static_cast<unsigned char>(*p))) p++;
+    while (isspace(static_cast<unsigned char>(*p)))
+        p++;
     if (*p == '\0') return 0;
     const char kind = *p;
-    while (*p != '\0' && !isspace(static_cast<unsigned char>(*p))) p++;
+    while (*p != '\0' && !isspace(static_cast<unsigned char>(*p)))
+        p++;
 
     int bounds[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     float reals[3];
     int n = sscanf(p, "%d %d %d %d %d %d %d %d %f %f %f", &bounds[0], &bounds[1], &bounds[2],
-                   &bounds[3], &bounds[4], &bounds[5], &bounds[6], &bounds[7], &reals[0],
-                   &reals[1], &reals[2]);
+                   &bounds[3], &bounds[4], &bounds[5], &bounds[6], &bounds[7], &reals[0], &reals[1],
+                   &reals[2]);
     if (n < 0) n = 0;
     if (kind == 'P') {
         viewer.areaWest = -bounds[0];

@@ -13,13 +13,15 @@ void parseSettings(FILE* file) {
         if (fscanf(file, "%f %f %f\n", &rgb[0], &rgb[1], &rgb[2]) != 3) {
             rgb[0] = rgb[1] = rgb[2] = 0.0f;
         }
-        for (int k = 0; k < 3; k++) userScale.colour[i][k] = rgb[k];
+        for (int k = 0; k < 3; k++)
+            userScale.colour[i][k] = rgb[k];
     }
     float background[3] = {0.0f, 0.0f, 0.0f};
     if (fscanf(file, "\n%f %f %f", &background[0], &background[1], &background[2]) != 3) {
         background[0] = background[1] = background[2] = 0.0f;
     }
-    for (int k = 0; k < 3; k++) viewer.backgroundColour[k] = background[k];
+    for (int k = 0; k < 3; k++)
+        viewer.backgroundColour[k] = background[k];
     int frames = 0;
     if (fscanf(file, "\n%d", &frames) == 1) viewer.turnFrames = frames;
 }

@@ -29,7 +29,9 @@ struct Colour {
     uint8_t a;
 };
 
-inline int cellIndex(int col, int row) { return col * MAX_GRID + row; }
+inline int cellIndex(int col, int row) {
+    return col * MAX_GRID + row;
+}
 
 extern HeightCell cells[MAX_GRID * MAX_GRID];
 extern Position positions[MAX_GRID * MAX_GRID];

@@ -8,4 +8,6 @@ void displayFrame() {
     glutPostRedisplay();
 }
 
-void onReshape(int width, int height) { glViewport(0, 0, width, height); }
+void onReshape(int width, int height) {
+    glViewport(0, 0, width, height);
+}

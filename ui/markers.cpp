@@ -1,3 +1,4 @@
 #include "ui/markers.h"
 
 void buildPickColours() {}
+void pickMarker() {}

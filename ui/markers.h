@@ -3,3 +3,6 @@
 
 // Gives every grid point its pick colour.
 void buildPickColours();
+
+// One middle-button press at (mouseX, mouseY): place, or clear after two, a marker.
+void pickMarker();

@@ -1,0 +1,4 @@
+#include "colour/contours.h"
+
+void markContours() {}
+void loadTextureMap(const char*) {}

@@ -1,0 +1,4 @@
+#include "ui/hud.h"
+
+void drawHud() {}
+void drawStrokeText(float, float, const char*, float) {}

@@ -1,0 +1,4 @@
+#include "ui/screenshots.h"
+
+void toggleRecording() {}
+void screenshotStep() {}
