@@ -25,12 +25,16 @@ def expected_transcript(v, name="crater"):
         "Ulvaro - Written by Holvenn\n===============================\n\nLOADING"
         "\nLoading %sUlvaro.ini \n" % d
         + "Loading %s%s.ini \n" % (d, name)
-        + "Loading %s%s.raw " % (d, name) + " \b\n"
+        + "Loading %s%s.raw " % (d, name) + spinner(1) + " \b\n"
         + "\nDATASET DETAILS"
         + "\nMesh Size          %d x %d" % (COLS, ROWS)
         + "\nArea (N S E W)     10 -10 10 -10"
         + "\nTopology(m)        -100 -> 1075\n\n"
         + "CALCULATING\n"
+        # Positions with the normal factor 2, the normals, then the positions drawn.
+        + "Vertices" + spinner(2) + " \b\n"
+        + "Lighting" + " \b\n"
+        + "Vertices" + spinner(2) + " \b\n"
         + KEY_LIST
     )
 
