@@ -57,7 +57,8 @@ static void fillBandColumn(int16_t* column, int col) {
 
 // A pair of neighbours in different bands blackens its higher point, so a point turns black
 // exactly when one of its four neighbours lies in a lower band. Deciding per point that way
-// reads each band once and writes only the points that change.
+// reads each band once and needs no branch: every colour word of the grid is written back,
+// unchanged unless the point turns black, so rough terrain costs no more than smooth.
 void markContours() {
     if (viewer.contourInterval <= 0) return;
     buildBandTable(viewer.contourInterval);
@@ -92,6 +93,7 @@ void markContours() {
     }
 }
 
+// Rows copied together: 16 colours fill one 64-byte cache line of a column.
 static constexpr int TEXTURE_BAND = 16;
 
 static void copyTexturePoint(int col, int row, int cols) {
