@@ -1,4 +1,6 @@
-// The visibility table and the culled drawing of the strip lists.
+// The visibility table and the culled drawing of the strip lists. The table is read once while
+// loading; the drawer reads it with the slice the frame loop chose, and the strip lists of the
+// last build, and adds what it sends to trianglesDrawn.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,23 @@ constexpr int CULL_GROUPS = 234;
 // [band][longitude bucket][latitude bucket][group][skipStart, skipEnd]
 extern uint8_t cullTable[CULL_BANDS][CULL_BUCKETS][CULL_BUCKETS][CULL_GROUPS][2];
 
+// One strip the drawer sends: its row of the strip table, first entry and entry count.
+struct CulledStrip {
+    int row;
+    int offset;
+    int count;
+};
+
+// The strips of one walk, in drawing order; culledStripCount of them are valid.
+extern CulledStrip culledStrips[];
+extern int culledStripCount;
+
 // Reads the cull table file; a missing file costs one key press.
 void loadCullTable();
+
+// Walks the strips of the current build through the current slice of the cull table and
+// writes the ones long enough to draw into culledStrips.
+void cullStrips();
 
 // Draws the strips of the current build, trimmed by the current slice of the cull table.
 void drawCulledStrips();
