@@ -13,7 +13,6 @@ static_assert(CULL_GROUPS * 6 == MAX_GRID, "one group per six strip columns");
 
 uint8_t cullTable[CULL_BANDS][CULL_BUCKETS][CULL_BUCKETS][CULL_GROUPS][2];
 
-// Every ordinary strip plus the seam fits.
 CulledStrip culledStrips[STRIP_ROWS];
 int culledStripCount;
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "mesh/strips.h"
+
 constexpr int CULL_BANDS = 3;
 constexpr int CULL_BUCKETS = 21;
 constexpr int CULL_GROUPS = 234;
@@ -19,8 +21,9 @@ struct CulledStrip {
     int count;
 };
 
-// The strips of one walk, in drawing order; culledStripCount of them are valid.
-extern CulledStrip culledStrips[];
+// The strips of one walk, in drawing order; culledStripCount of them are valid. Every ordinary
+// strip plus the seam fits.
+extern CulledStrip culledStrips[STRIP_ROWS];
 extern int culledStripCount;
 
 // Reads the cull table file; a missing file costs one key press.
