@@ -230,7 +230,7 @@ class CullFileTest : public CullTest {
     void write(const std::vector<uint8_t>& bytes) {
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
     }
 
@@ -282,7 +282,9 @@ TEST_F(CullFileTest, ShortFileLeavesTheRestZeroAndLongFileStopsAtTheTable) {
         load();
         const uint8_t* table = &cullTable[0][0][0][0][0];
         const size_t kept = c.size < sizeof cullTable ? c.size : sizeof cullTable;
-        EXPECT_EQ(memcmp(table, bytes.data(), kept), 0) << c.size;
+        if (kept > 0) {
+            EXPECT_EQ(memcmp(table, bytes.data(), kept), 0) << c.size;
+        }
         size_t nonZero = 0;
         for (size_t i = kept; i < sizeof cullTable; i++)
             nonZero += table[i] != 0;
