@@ -258,14 +258,15 @@ TEST_F(KeyTest, NormalFactorSequenceAndMessages) {
         float before;
         float after;
         const char* message;
+        int positionBuilds;  // the builders print one "Vertices" heading each
     };
     const Case cases[] = {
-        {']', 1.0f, 2.0f, "Increasing Lighting Normals to X2.0\n"},
-        {']', 32.0f, 64.0f, "Increasing Lighting Normals to X64.0\n"},
-        {']', 64.0f, 64.0f, ""},
-        {'[', 64.0f, 32.0f, "Decreasing Lighting Normals to X32\n"},
-        {'[', 2.0f, 1.0f, "Decreasing Lighting Normals to X1\n"},
-        {'[', 1.0f, 1.0f, ""},
+        {']', 1.0f, 2.0f, "Increasing Lighting Normals to X2.0\n", 2},
+        {']', 32.0f, 64.0f, "Increasing Lighting Normals to X64.0\n", 2},
+        {']', 64.0f, 64.0f, "", 0},
+        {'[', 64.0f, 32.0f, "Decreasing Lighting Normals to X32\n", 2},
+        {'[', 2.0f, 1.0f, "Decreasing Lighting Normals to X1\n", 1},
+        {'[', 1.0f, 1.0f, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " from " << c.before);
@@ -275,7 +276,13 @@ TEST_F(KeyTest, NormalFactorSequenceAndMessages) {
         const Position before = positions[cellIndex(3, 3)];
         cells[cellIndex(3, 3)].nx = 12345;
 
-        EXPECT_EQ(pressCapturing(c.key), c.message);
+        const std::string out = pressCapturing(c.key);
+        EXPECT_EQ(out.substr(0, strlen(c.message)), c.message);
+        int builds = 0;
+        for (size_t at = out.find("Vertices"); at != std::string::npos;
+             at = out.find("Vertices", at + 1))
+            builds++;
+        EXPECT_EQ(builds, c.positionBuilds);
         EXPECT_EQ(viewer.normalFactor, c.after);
         const bool rebuilt = c.before != c.after;
         EXPECT_EQ(cells[cellIndex(3, 3)].nx != 12345, rebuilt) << "normals rebuilt";
