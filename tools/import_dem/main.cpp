@@ -377,10 +377,84 @@ SourceExtent findExtent(const HeightSource& source) {
     return fromFile;
 }
 
+// Prints what the heights came to.
+void printHeights(const HeightSource& source, const SourceExtent& extent, bool wholeGlobe, int cols,
+                  int rows, double scale, double offset, const HeightReport& report) {
+    printf("Extent     longitude %.4f to %.4f, latitude %.4f to %.4f%s%s%s\n", extent.west,
+           extent.east, extent.south, extent.north, extent.southUp ? ", stored south-up" : "",
+           extent.eastLeft ? ", stored east-left" : "", wholeGlobe ? " (whole globe)" : "");
+    printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows,
+           cols > source.width || rows > source.height ? "interpolated" : "averaged", source.width,
+           source.height);
+    printf("Heights    %d to %d m, median %d m (stored x %g %+g m)\n", report.lowest,
+           report.highest, report.median, scale, offset);
+    printf("No data    %lld cells, set to %d m\n", report.noDataCells, report.fill);
+    printf("Clamped    %lld cells to the signed 16-bit range\n", report.clampedCells);
+    // The viewer keeps heights relative to the lowest in signed 16 bits.
+    if (static_cast<long>(report.highest) - report.lowest > 32767) {
+        printf(
+            "Warning    the height range is over 32767 m, more than the viewer holds; check "
+            "--scale\n");
+    }
+}
+
+// The folder for the dataset's files, made when it is the default one.
+void prepareDataFolder(const char* viewerDir, char* dataDir) {
+    if (options.dataDir == nullptr) {
+        char made[PATH_MAX];
+        joinPath(made, viewerDir, options.name, "");
+        if (mkdir(made, 0755) != 0 && errno != EEXIST) {
+            importFail("cannot create %s: %s\n", made, strerror(errno));
+        }
+        absoluteFolder(made, dataDir);
+    } else {
+        absoluteFolder(options.dataDir, dataDir);
+    }
+    if (strlen(dataDir) >= TEXT_CAP || strchr(dataDir, '\'') != nullptr) {
+        importFail("the data folder %s must be shorter than %d characters and hold no '\n", dataDir,
+                   TEXT_CAP);
+    }
+}
+
+// Writes the height grid, the description, the texture map when there is one, and the
+// launch file into the data folder and beside the viewer.
+void writeDataset(const char* dataDir, const char* launchPath, const LaunchSettings& launch,
+                  const ImportArea& area, bool wholeGlobe) {
+    const int points = launch.cols * launch.rows;
+    char path[PATH_CAP];
+    static uint8_t bytes[IMPORT_POINTS * 2];
+    for (int i = 0; i < points; i++) {
+        const uint16_t bits = static_cast<uint16_t>(importHeights[i]);
+        bytes[2 * i] = static_cast<uint8_t>(bits & 0xff);
+        bytes[2 * i + 1] = static_cast<uint8_t>(bits >> 8);
+    }
+    joinPath(path, dataDir, options.name, ".i16");
+    writeFile(path, bytes, static_cast<size_t>(points) * 2);
+
+    char text[2 * PATH_CAP];
+    formatDescription(text, sizeof text, area, wholeGlobe);
+    joinPath(path, dataDir, options.name, ".ini");
+    writeFile(path, text, strlen(text));
+
+    if (options.texture != nullptr) {
+        joinPath(path, dataDir, options.name, ".raw");
+        writeFile(path, importTexture, static_cast<size_t>(points) * 3);
+    }
+
+    if (!formatLaunch(text, sizeof text, launch)) importFail("the launch file is too long\n");
+    joinPath(path, dataDir, options.name, ".tmp");
+    writeFile(path, text, strlen(text));
+    writeFile(launchPath, text, strlen(text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     parseOptions(argc, argv);
+    char viewerDir[PATH_MAX];
+    absoluteFolder(options.viewerDir, viewerDir);
+    char launchPath[PATH_CAP];
+    joinPath(launchPath, viewerDir, "Ulvaro.tmp", "");
 
     HeightSource source;
     openHeightSource(options.source, &source);
@@ -397,23 +471,7 @@ int main(int argc, char** argv) {
     char makeCull[PATH_MAX] = "";
     if (wantCull) findMakeCull(makeCull);
 
-    char viewerDir[PATH_MAX];
-    absoluteFolder(options.viewerDir, viewerDir);
-    char dataDir[PATH_MAX];
-    if (options.dataDir == nullptr) {
-        char made[PATH_MAX];
-        joinPath(made, viewerDir, options.name, "");
-        if (mkdir(made, 0755) != 0 && errno != EEXIST)
-            importFail("cannot create %s: %s\n", made, strerror(errno));
-        absoluteFolder(made, dataDir);
-    } else {
-        absoluteFolder(options.dataDir, dataDir);
-    }
-    if (strlen(dataDir) >= TEXT_CAP || strchr(dataDir, '\'') != nullptr) {
-        importFail("the data folder %s must be shorter than %d characters and hold no '\n", dataDir,
-                   TEXT_CAP);
-    }
-
+    // Everything is read and checked before the first file is written.
     const double scale = options.hasScale ? options.scale : source.scale;
     const double offset = options.hasOffset ? options.offset : source.offset;
     readHeightBand(cols, rows);
@@ -423,24 +481,9 @@ int main(int argc, char** argv) {
         importFail("band 1 of %s holds no valid height\n", options.source);
     }
     closeHeightSource();
+    printHeights(source, extent, wholeGlobe, cols, rows, scale, offset, report);
+
     const ImportArea area = roundAreaOutward(extent, wholeGlobe);
-
-    printf("Extent     longitude %.4f to %.4f, latitude %.4f to %.4f%s%s%s\n", extent.west,
-           extent.east, extent.south, extent.north, extent.southUp ? ", stored south-up" : "",
-           extent.eastLeft ? ", stored east-left" : "", wholeGlobe ? " (whole globe)" : "");
-    printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows,
-           cols > source.width || rows > source.height ? "interpolated" : "averaged", source.width,
-           source.height);
-    printf("Heights    %d to %d m, median %d m (stored x %g %+g m)\n", report.lowest,
-           report.highest, report.median, scale, offset);
-    printf("No data    %lld cells, set to %d m\n", report.noDataCells, report.fill);
-    printf("Clamped    %lld cells to the signed 16-bit range\n", report.clampedCells);
-    if (static_cast<long>(report.highest) - report.lowest > 32767) {
-        printf(
-            "Warning    the height range is over 32767 m, more than the viewer holds; check "
-            "--scale\n");
-    }
-
     int low = report.lowest;
     int mid = report.median;
     int high = report.highest;
@@ -460,42 +503,22 @@ int main(int argc, char** argv) {
     printf("Launch     thresholds %d %d %d, %s, exaggeration %d\n", low, mid, high,
            options.seaLevel == -32000 ? "no sea" : "sea level set", exaggeration);
 
-    char path[PATH_CAP];
-    static uint8_t bytes[IMPORT_POINTS * 2];
-    for (int i = 0; i < cols * rows; i++) {
-        const uint16_t bits = static_cast<uint16_t>(importHeights[i]);
-        bytes[2 * i] = static_cast<uint8_t>(bits & 0xff);
-        bytes[2 * i + 1] = static_cast<uint8_t>(bits >> 8);
-    }
-    joinPath(path, dataDir, options.name, ".i16");
-    writeFile(path, bytes, static_cast<size_t>(cols) * rows * 2);
-
-    char text[2 * PATH_CAP];
-    formatDescription(text, sizeof text, area, wholeGlobe);
-    joinPath(path, dataDir, options.name, ".ini");
-    writeFile(path, text, strlen(text));
-
     if (options.texture != nullptr) {
         bool flipRows = false;
         bool flipCols = false;
         readTextureImage(options.texture, cols, rows, &flipRows, &flipCols);
         orientTexture(cols, rows, flipRows, flipCols);
-        joinPath(path, dataDir, options.name, ".raw");
-        writeFile(path, importTexture, static_cast<size_t>(cols) * rows * 3);
     }
 
+    char dataDir[PATH_MAX];
+    prepareDataFolder(viewerDir, dataDir);
     const LaunchSettings launch = {options.name,     dataDir,      low,  mid,  high,
                                    options.seaLevel, exaggeration, cols, rows, sphere ? 1 : 0};
-    if (!formatLaunch(text, sizeof text, launch)) importFail("the launch file is too long\n");
-    joinPath(path, dataDir, options.name, ".tmp");
-    writeFile(path, text, strlen(text));
-    char launchPath[PATH_CAP];
-    joinPath(launchPath, viewerDir, "Ulvaro.tmp", "");
-    writeFile(launchPath, text, strlen(text));
-
+    writeDataset(dataDir, launchPath, launch, area, wholeGlobe);
     if (wantCull) {
-        joinPath(path, dataDir, "Mars.cul", "");
-        runMakeCull(makeCull, launchPath, path);
+        char cullPath[PATH_CAP];
+        joinPath(cullPath, dataDir, "Mars.cul", "");
+        runMakeCull(makeCull, launchPath, cullPath);
     }
     return 0;
 }
