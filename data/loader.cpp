@@ -34,6 +34,11 @@ void setLoadStartValues() {
     viewer.wholeGlobe = false;
 }
 
+bool isWholeGlobe() {
+    return viewer.areaNorth - viewer.areaSouth == 180 && viewer.areaEast - viewer.areaWest == 360 &&
+           viewer.sphereFlag == 1;
+}
+
 void applyBodyPreset() {
     struct Preset {
         const char* name;
@@ -103,8 +108,7 @@ void loadDataset(const char* heightPath) {
     readSettings();
     readDescription();
     setLoadStartValues();
-    viewer.wholeGlobe = viewer.areaNorth - viewer.areaSouth == 180 &&
-                        viewer.areaEast - viewer.areaWest == 360 && viewer.sphereFlag == 1;
+    viewer.wholeGlobe = isWholeGlobe();
     applyBodyPreset();
     static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);

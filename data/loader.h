@@ -8,6 +8,9 @@ void loadDataset(const char* heightPath);
 // Gives the loader's fields their start values (before the body preset).
 void setLoadStartValues();
 
+// The area spans 360 by 180 degrees and the sphere flag is set.
+bool isWholeGlobe();
+
 // Sets normalFactor, directionalLight, resolution and colourScale from bodyName.
 void applyBodyPreset();
 

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/startup.h"
+#include "app/viewer_state.h"
+#include "colour/scales.h"
+#include "data/settings.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        viewer = ViewerState{};
+        setStartValues();
+        for (auto& c : colourScales[8].colour)
+            c[0] = c[1] = c[2] = 0.5f;
+    }
+    void parse(const std::string& text) {
+        FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+        ASSERT_NE(f, nullptr);
+        parseSettings(f);
+        fclose(f);
+    }
+    static std::string colourLines(int n) {
+        std::string s;
+        for (int i = 0; i < n; i++)
+            s += std::to_string(i / 12.0) + " 0.25 1\n";
+        return s;
+    }
+};
+
+TEST_F(SettingsTest, ReadsScaleBackgroundAndTurnLength) {
+    parse(colourLines(13) + "0 0 0.2\n36\n");
+    EXPECT_FLOAT_EQ(colourScales[8].colour[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(colourScales[8].colour[12][0], 1.0f);
+    EXPECT_FLOAT_EQ(colourScales[8].colour[6][1], 0.25f);
+    EXPECT_FLOAT_EQ(viewer.backgroundColour[2], 0.2f);
+    EXPECT_EQ(viewer.turnFrames, 36);
+}
+
+TEST_F(SettingsTest, LineBreaksAreOnlyAConvention) {
+    std::string oneLine;
+    for (int i = 0; i < 13; i++)
+        oneLine += "0.5 0.5 0.5 ";
+    parse(oneLine + "0.1 0.2 0.3 12");
+    EXPECT_FLOAT_EQ(colourScales[8].colour[12][2], 0.5f);
+    EXPECT_FLOAT_EQ(viewer.backgroundColour[0], 0.1f);
+    EXPECT_EQ(viewer.turnFrames, 12);
+}
+
+// A colour that does not convert whole is black, never a value left from another line.
+TEST_F(SettingsTest, MissingOrMalformedPartsFallBackToBlackAndZero) {
+    parse(colourLines(5));
+    EXPECT_FLOAT_EQ(colourScales[8].colour[4][1], 0.25f);
+    for (int i = 5; i < 13; i++) {
+        EXPECT_EQ(colourScales[8].colour[i][0], 0.0f) << i;
+        EXPECT_EQ(colourScales[8].colour[i][1], 0.0f) << i;
+        EXPECT_EQ(colourScales[8].colour[i][2], 0.0f) << i;
+    }
+    EXPECT_EQ(viewer.backgroundColour[0], 0.0f);
+    EXPECT_EQ(viewer.turnFrames, 0);
+
+    SetUp();
+    parse("1 1 1\n0.5 oops 0.5\n1 1 1\n");
+    EXPECT_FLOAT_EQ(colourScales[8].colour[0][0], 1.0f);
+    EXPECT_EQ(colourScales[8].colour[1][0], 0.0f) << "a half-read colour is black";
+    EXPECT_EQ(colourScales[8].colour[1][2], 0.0f);
+
+    SetUp();
+    parse(colourLines(13) + "0.3 0.3\n");
+    EXPECT_EQ(viewer.backgroundColour[0], 0.0f) << "a half-read background is black";
+    EXPECT_EQ(viewer.turnFrames, 0);
+
+    SetUp();
+    parse("");
+    EXPECT_EQ(colourScales[8].colour[0][0], 0.0f);
+}
+
+TEST_F(SettingsTest, MissingFileWaitsAndGoesOn) {
+    snprintf(viewer.settingsPath, PATH_CAP, "/nonexistent-folder/Ulvaro.ini");
+    viewer.progressCount = 5;
+    if (freopen("/dev/null", "r", stdin) == nullptr) abort();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    readSettings();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "\n<ERROR> Cannot open file - Press any key to continue");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "\nLoading /nonexistent-folder/Ulvaro.ini \n");
+    EXPECT_EQ(viewer.progressCount, 0);
+    EXPECT_EQ(viewer.turnFrames, 0);
+}
+
+}  // namespace
