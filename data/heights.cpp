@@ -15,8 +15,12 @@ constexpr int PROGRESS_ROWS = 80;
 
 // The whole height file, or the pixel data of a BMP, read in one go. Only one reader runs per
 // load, so they share it.
-uint8_t fileBytes[MAX_GRID * BMP_ROW_CAP];
+alignas(HUGE_PAGE_BYTES) uint8_t fileBytes[MAX_GRID * BMP_ROW_CAP];
 static_assert(sizeof fileBytes >= MAX_GRID * MAX_GRID * 2, "a raw grid fits the file buffer");
+
+__attribute__((constructor)) void adviseFileBuffer() {
+    adviseHugePages(fileBytes, sizeof fileBytes);
+}
 
 // The single-precision constant a shade above 2 to the power -24, used in double arithmetic.
 const double BMP_HEIGHT_UNIT = static_cast<double>(5.960465e-8f);

@@ -21,6 +21,11 @@ float columnCos[MAX_GRID];
 float rowV[MAX_GRID];
 float rowSin[MAX_GRID];
 float rowCos[MAX_GRID];
+// One column in the making, a component per array so the point loops run in vector registers.
+float pointRelief[MAX_GRID];
+float pointX[MAX_GRID];
+float pointY[MAX_GRID];
+float pointZ[MAX_GRID];
 
 }  // namespace
 
@@ -51,29 +56,31 @@ void buildVertexPositions(float factor) {
 
     for (int col = 0; col < cols; col++) {
         const HeightCell* cell = &cells[cellIndex(col, 0)];
-        Position* out = &positions[cellIndex(col, 0)];
+        for (int row = 0; row < rows; row++)
+            pointRelief[row] = flat ? 0.0f : cell[row].height / range;
         const float u = columnU[col];
         if (viewer.sphereFlag) {
             const float sinTheta = columnSin[col];
             const float cosTheta = columnCos[col];
             for (int row = 0; row < rows; row++) {
-                const float relief = flat ? 0.0f : cell[row].height / range;
-                const float r = (relief - 0.5f) * heightScale + BODY_RADIUS;
+                const float r = (pointRelief[row] - 0.5f) * heightScale + BODY_RADIUS;
                 const float v = rowV[row];
                 const float across = r * rowCos[row] - u * rowSin[row];
-                out[row].x = across * sinTheta + v * cosTheta;
-                out[row].y = r * rowSin[row] + u * rowCos[row];
-                out[row].z = across * cosTheta - v * sinTheta;
+                pointX[row] = across * sinTheta + v * cosTheta;
+                pointY[row] = r * rowSin[row] + u * rowCos[row];
+                pointZ[row] = across * cosTheta - v * sinTheta;
             }
         } else {
             const float x = u * 1000.0f;
             for (int row = 0; row < rows; row++) {
-                const float relief = flat ? 0.0f : cell[row].height / range;
-                out[row].x = x;
-                out[row].y = -(rowV[row] * 1000.0f);
-                out[row].z = (relief - 0.5f) * heightScale;
+                pointX[row] = x;
+                pointY[row] = -(rowV[row] * 1000.0f);
+                pointZ[row] = (pointRelief[row] - 0.5f) * heightScale;
             }
         }
+        Position* out = &positions[cellIndex(col, 0)];
+        for (int row = 0; row < rows; row++)
+            out[row] = Position{pointX[row], pointY[row], pointZ[row]};
         if (col % PROGRESS_COLUMNS == 0) showProgress();
     }
     fputs(" \b\n", stdout);

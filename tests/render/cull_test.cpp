@@ -175,6 +175,38 @@ TEST_F(CullTest, ReadsTheSliceTheFrameChose) {
     }
 }
 
+TEST_F(CullTest, AnyTableBytesKeepEveryDrawInsideItsList) {
+    // Whatever the file held: every strip sent starts and ends inside its own list and is long
+    // enough to be worth its call.
+    uint8_t* table = &cullTable[0][0][0][0][0];
+    uint32_t state = 12345u;
+    for (size_t i = 0; i < sizeof cullTable; i++) {
+        state = state * 1664525u + 1013904223u;
+        table[i] = static_cast<uint8_t>(state >> 24);
+    }
+    const struct {
+        int cols, step, length;
+    } builds[] = {{1404, 1, 2808}, {1404, 2, 1406}, {1404, 3, 938}, {300, 1, 598}, {40, 3, 28}};
+    for (const auto& b : builds) {
+        viewer.gridCols = b.cols;
+        built(b.step, b.length);
+        for (int band = 0; band < CULL_BANDS; band++) {
+            for (int bucket = 0; bucket < CULL_BUCKETS; bucket++) {
+                viewer.cullBand = band;
+                viewer.cullLngBucket = bucket;
+                viewer.cullLatBucket = CULL_BUCKETS - 1 - bucket;
+                for (const CulledStrip& s : walk()) {
+                    ASSERT_GE(s.offset, 0);
+                    ASSERT_GT(s.count, 24 / b.step);
+                    ASSERT_LE(s.offset + s.count, b.length) << "row " << s.row;
+                    ASSERT_TRUE(s.row == b.cols - 1 || s.row % b.step == 0) << s.row;
+                    ASSERT_LT(s.row, b.cols);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(CullTest, NothingBeforeTheFirstBuild) {
     viewer.wholeGlobe = true;
     cullStrips();
@@ -198,7 +230,7 @@ class CullFileTest : public CullTest {
     void write(const std::vector<uint8_t>& bytes) {
         FILE* f = fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
     }
 
@@ -250,7 +282,9 @@ TEST_F(CullFileTest, ShortFileLeavesTheRestZeroAndLongFileStopsAtTheTable) {
         load();
         const uint8_t* table = &cullTable[0][0][0][0][0];
         const size_t kept = c.size < sizeof cullTable ? c.size : sizeof cullTable;
-        EXPECT_EQ(memcmp(table, bytes.data(), kept), 0) << c.size;
+        if (kept > 0) {
+            EXPECT_EQ(memcmp(table, bytes.data(), kept), 0) << c.size;
+        }
         size_t nonZero = 0;
         for (size_t i = kept; i < sizeof cullTable; i++)
             nonZero += table[i] != 0;

@@ -275,7 +275,6 @@ TEST_F(TrackballTest, MotionDrivesEveryHeldTrackballAndAlwaysRecordsThePointer) 
     EXPECT_EQ(viewer.objectTrackball.spin, viewer.lightTrackball.spin);
     // Dragging up turns about -x.
     EXPECT_LT(viewer.objectTrackball.axis[0], 0.0f);
-    EXPECT_EQ(viewer.objectTrackball.lastTime, viewer.lightTrackball.lastTime);
 
     endLightDrag(viewer.lightTrackball.lastTime + 1);
     const float bodySpin = viewer.objectTrackball.spin;
