@@ -23,7 +23,7 @@ __attribute__((constructor)) void adviseFileBuffer() {
 }
 
 // The single-precision constant a shade above 2 to the power -24, used in double arithmetic.
-const double BMP_HEIGHT_UNIT = static_cast<double>(5.960465e-8f);
+constexpr double BMP_HEIGHT_UNIT = static_cast<double>(5.960465e-8f);
 
 int32_t readInt32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -135,8 +135,8 @@ void readBmpHeights(FILE* file) {
     const long long rowCount = topDown ? -static_cast<long long>(height) : height;
     if (width < 1 || width > MAX_GRID || rowCount < 1 || rowCount > MAX_GRID) {
         fatalError(
-            "\n<ERROR> %s is a %d x %lld image, each side must be 1 to %d pixels - Press "
-            "any key",
+            "\n<ERROR> %s is a %d x %lld image, each side must be 1 to %d pixels"
+            " - Press any key",
             viewer.heightPath, width, rowCount, MAX_GRID);
     }
     if (width != viewer.gridCols || rowCount != viewer.gridRows) {
@@ -145,8 +145,8 @@ void readBmpHeights(FILE* file) {
     }
     if (dataOffset < BMP_HEADER_BYTES) {
         fatalError(
-            "\n<ERROR> %s puts its pixels at byte %u, inside its %d-byte header - Press "
-            "any key",
+            "\n<ERROR> %s puts its pixels at byte %u, inside its %d-byte header"
+            " - Press any key",
             viewer.heightPath, dataOffset, BMP_HEADER_BYTES);
     }
 
@@ -165,6 +165,7 @@ void readBmpHeights(FILE* file) {
                    viewer.heightPath, got / stride * width + partial, width * rows);
     }
 
+    // An 8-bit image has only 256 heights: work each out once.
     int16_t greyHeights[256];
     for (int b = 0; b < 256; b++)
         greyHeights[b] = bmpHeight8(static_cast<uint8_t>(b));
