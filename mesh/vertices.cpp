@@ -65,8 +65,8 @@ void buildVertexPositions(float factor) {
     const float latStep = static_cast<float>(viewer.areaNorth - viewer.areaSouth) / (rows - 1);
     const float heightScale = factor * viewer.verticalScale;
     const float range = viewer.heightMax;
-    // A range of 0 leaves every stored height at 0 and verticalScale at 0: the relief is flat,
-    // and dividing by the range would only turn it into NaN.
+    // A range of 0 (every height equal, holes aside) makes verticalScale 0 as well: the relief
+    // is flat, and dividing by the range would only turn it into NaN.
     const bool flat = range == 0.0f;
 
     for (int col = 0; col < cols; col++) {
@@ -87,7 +87,8 @@ void buildVertexPositions(float factor) {
         for (int row = 0; row < rows; row++)
             pointRelief[row] = flat ? 0.0f : cell[row].height / range;
         const float u = columnU[col];
-        if (viewer.sphereFlag) {
+        // The same test as the vertical scale's, so a flag other than 1 is flat in both.
+        if (viewer.sphereFlag == 1) {
             const float sinTheta = columnSin[col];
             const float cosTheta = columnCos[col];
             for (int row = 0; row < rows; row++) {
