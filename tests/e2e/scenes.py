@@ -40,13 +40,14 @@ def write_patch(v, name="crater"):
                             0, "raw"))
 
 
-def start(test, scene, frames=36, screenshots=True, hud=False, files=None):
+def start(test, scene, frames=36, screenshots=True, hud=False, files=None,
+          background=BACKGROUND, depth=24):
     """Starts the viewer on a scene (write_globe or write_patch) and waits until it draws.
     Unless hud is set the overlay is switched off, so that a still view gives a still picture."""
-    v = test.viewer(None, settings=settings_text(BRIGHT_SCALE, BACKGROUND, frames),
+    v = test.viewer(None, settings=settings_text(BRIGHT_SCALE, background, frames),
                     screenshots=screenshots, files=files)
     scene(v)
-    v.start()
+    v.start(depth)
     v.wait_window()
     v.wait_stdout("Esc - Quit")
     if not hud:
