@@ -21,23 +21,26 @@ def globe_height(c, r):
     return (c // 12 % 3) * 700 + (r // 10 % 2) * 300
 
 
+# The height files take the extension "i16", leaving name + ".raw" free for a texture map.
+
+
 def write_globe(v, name="orb"):
-    write_raw(v.path(name + ".raw"), GLOBE_COLS, GLOBE_ROWS, globe_height)
+    write_raw(v.path(name + ".i16"), GLOBE_COLS, GLOBE_ROWS, globe_height)
     with open(v.path(name + ".ini"), "w") as f:
         f.write("Globe -180 180 90 -90 0 0 0 0 0 0 0\n")
     with open(v.path("Ulvaro.tmp"), "w") as f:
         f.write(launch_text(name, v.dir + "/", 0, 1000, 2100, -32000, 20, GLOBE_COLS,
-                            GLOBE_ROWS, 1, "raw"))
+                            GLOBE_ROWS, 1, "i16"))
 
 
 def write_patch(v, name="crater"):
     """A flat patch that rises from west to east, 0 to 1175 m."""
-    write_raw(v.path(name + ".raw"), PATCH_COLS, PATCH_ROWS, lambda c, r: 25 * c + 5 * (r % 4))
+    write_raw(v.path(name + ".i16"), PATCH_COLS, PATCH_ROWS, lambda c, r: 25 * c + 5 * (r % 4))
     with open(v.path(name + ".ini"), "w") as f:
         f.write("Flat -10 10 10 -10 0 0 0 0 0 0 0\n")
     with open(v.path("Ulvaro.tmp"), "w") as f:
         f.write(launch_text(name, v.dir + "/", 0, 600, 1200, -32000, 2, PATCH_COLS, PATCH_ROWS,
-                            0, "raw"))
+                            0, "i16"))
 
 
 def start(test, scene, frames=36, screenshots=True, hud=False, files=None,
