@@ -82,10 +82,8 @@ int gridSide(uint8_t byte) {
 
 void fenceGrid() {
     for (int col = 0; col < viewer.gridCols; col++) {
-        for (int row = 0; row < viewer.gridRows; row++) {
-            cells[cellIndex(col, row)] = HeightCell{};
-            colours[cellIndex(col, row)] = Colour{};
-        }
+        memset(&cells[cellIndex(col, 0)], 0, sizeof cells[0] * viewer.gridRows);
+        memset(&colours[cellIndex(col, 0)], 0, sizeof colours[0] * viewer.gridRows);
     }
     // Row gridRows of a column is row 0 of the next one when the grid is full height, so the
     // fence only stands where it lies outside every grid point.
