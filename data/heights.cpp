@@ -1,4 +1,174 @@
 #include "data/heights.h"
 
-void readRawHeights(FILE*) {}
-void readBmpHeights(FILE*) {}
+#include <algorithm>
+
+#include "app/console.h"
+#include "app/viewer_state.h"
+#include "mesh/grid.h"
+
+namespace {
+
+constexpr int BMP_HEADER_BYTES = 54;
+// Widest pixel row a BMP of the largest grid can have: 24-bit pixels padded to 4 bytes.
+constexpr int BMP_ROW_CAP = (MAX_GRID * 3 + 3) / 4 * 4;
+constexpr int PROGRESS_ROWS = 80;
+
+// The whole height file, or the pixel data of a BMP, read in one go. Only one reader runs per
+// load, so they share it.
+alignas(HUGE_PAGE_BYTES) uint8_t fileBytes[MAX_GRID * BMP_ROW_CAP];
+static_assert(sizeof fileBytes >= MAX_GRID * MAX_GRID * 2, "a raw grid fits the file buffer");
+
+__attribute__((constructor)) void adviseFileBuffer() {
+    adviseHugePages(fileBytes, sizeof fileBytes);
+}
+
+// The single-precision constant a shade above 2 to the power -24, used in double arithmetic.
+const double BMP_HEIGHT_UNIT = static_cast<double>(5.960465e-8f);
+
+int32_t readInt32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint32_t readUint32(const uint8_t* p) {
+    return static_cast<uint32_t>(readInt32(p));
+}
+
+int readUint16(const uint8_t* p) {
+    return p[0] | p[1] << 8;
+}
+
+int16_t heightFromPixelValue(int32_t v) {
+    return static_cast<int16_t>(static_cast<int>(v * BMP_HEIGHT_UNIT * 32000.0));
+}
+
+// Spreads file rows first..last of a row-major raw grid over the column-major store, a band of
+// rows at a time so the rows being read stay in cache while every column takes its run.
+void storeRawRows(int first, int last, int& low, int& high) {
+    const int cols = viewer.gridCols;
+    const int rowBytes = cols * 2;
+    const int count = last - first + 1;
+    int bandLow = low;
+    int bandHigh = high;
+    for (int x = 0; x < cols; x++) {
+        const uint8_t* src = fileBytes + static_cast<size_t>(first) * rowBytes + x * 2;
+        HeightCell* dst = &cells[cellIndex(x, first)];
+        for (int k = 0; k < count; k++) {
+            const uint8_t* p = src + static_cast<size_t>(k) * rowBytes;
+            const int16_t h = static_cast<int16_t>(p[0] | p[1] << 8);
+            dst[k].height = h;
+            bandHigh = std::max(bandHigh, static_cast<int>(h));
+            // A zero is a hole in the data, never the lowest point.
+            bandLow = std::min(bandLow, h == 0 ? bandLow : static_cast<int>(h));
+        }
+    }
+    low = bandLow;
+    high = bandHigh;
+}
+
+}  // namespace
+
+int16_t bmpHeight24(uint8_t b0, uint8_t b1, uint8_t b2) {
+    return heightFromPixelValue(((b0 - 128) * 256 + b1) * 256 + b2);
+}
+
+int16_t bmpHeight8(uint8_t b) {
+    return heightFromPixelValue((b - 128) * 65536);
+}
+
+void readRawHeights(FILE* file) {
+    const int cols = viewer.gridCols;
+    const int rows = viewer.gridRows;
+    const size_t needed = static_cast<size_t>(cols) * rows;
+    const size_t held = fread(fileBytes, 2, needed, file);
+    if (held < needed) {
+        fatalError("\n<ERROR> %s ends after %zu of its %zu heights - Press any key",
+                   viewer.heightPath, held, needed);
+    }
+    // Integer extremes from the same start values are the same numbers as float ones.
+    int low = 20000;
+    int high = -20000;
+    // Bands end on the rows after which the spinner steps: 0, 80, 160, ...
+    for (int first = 0; first < rows;) {
+        const int last =
+            std::min(rows - 1, (first + PROGRESS_ROWS - 1) / PROGRESS_ROWS * PROGRESS_ROWS);
+        storeRawRows(first, last, low, high);
+        if (last % PROGRESS_ROWS == 0) showProgress();
+        first = last + 1;
+    }
+    viewer.heightMin = static_cast<float>(low);
+    viewer.heightMax = static_cast<float>(high);
+}
+
+void readBmpHeights(FILE* file) {
+    uint8_t header[BMP_HEADER_BYTES];
+    const size_t headerBytes = fread(header, 1, sizeof header, file);
+    if (headerBytes < sizeof header) {
+        fatalError("\n<ERROR> %s ends after %zu bytes of its %d-byte BMP header - Press any key",
+                   viewer.heightPath, headerBytes, BMP_HEADER_BYTES);
+    }
+    const uint32_t dataOffset = readUint32(header + 10);
+    const int32_t width = readInt32(header + 18);
+    const int32_t height = readInt32(header + 22);
+    const int bits = readUint16(header + 28);
+    const uint32_t compression = readUint32(header + 30);
+
+    if (bits != 24 && bits != 8) {
+        fatalError("\n<ERROR> BMP file %d bits, it must be either 8 or 24 - Press any key", bits);
+    }
+    if (compression != 0) fatalError("\n<ERROR> Cannot read compressed BMP files - Press any key");
+    // A negative height marks rows stored top first.
+    const bool topDown = height < 0;
+    const long long rowCount = topDown ? -static_cast<long long>(height) : height;
+    if (width < 1 || width > MAX_GRID || rowCount < 1 || rowCount > MAX_GRID) {
+        fatalError(
+            "\n<ERROR> %s is a %d x %lld image, each side must be 1 to %d pixels - Press "
+            "any key",
+            viewer.heightPath, width, rowCount, MAX_GRID);
+    }
+    if (width != viewer.gridCols || rowCount != viewer.gridRows) {
+        fatalError("\n<ERROR> %s is a %d x %lld image but the grid is %d x %d - Press any key",
+                   viewer.heightPath, width, rowCount, viewer.gridCols, viewer.gridRows);
+    }
+    if (dataOffset < BMP_HEADER_BYTES) {
+        fatalError(
+            "\n<ERROR> %s puts its pixels at byte %u, inside its %d-byte header - Press "
+            "any key",
+            viewer.heightPath, dataOffset, BMP_HEADER_BYTES);
+    }
+
+    const int rows = static_cast<int>(rowCount);
+    const int pixelBytes = bits / 8;
+    const int stride = (width * pixelBytes + 3) / 4 * 4;
+    // The last row's padding may be missing; its pixels may not.
+    const size_t needed = static_cast<size_t>(rows - 1) * stride + width * pixelBytes;
+    size_t got = 0;
+    if (fseek(file, static_cast<long>(dataOffset), SEEK_SET) == 0) {
+        got = fread(fileBytes, 1, static_cast<size_t>(rows) * stride, file);
+    }
+    if (got < needed) {
+        const size_t partial = std::min(got % stride / pixelBytes, static_cast<size_t>(width));
+        fatalError("\n<ERROR> %s ends after %zu of its %d pixels - Press any key",
+                   viewer.heightPath, got / stride * width + partial, width * rows);
+    }
+
+    int16_t greyHeights[256];
+    for (int b = 0; b < 256; b++)
+        greyHeights[b] = bmpHeight8(static_cast<uint8_t>(b));
+    for (int i = 0; i < rows; i++) {
+        const int r = topDown ? i : rows - 1 - i;
+        const uint8_t* p = fileBytes + static_cast<size_t>(i) * stride;
+        HeightCell* dst = &cells[cellIndex(0, r)];
+        if (pixelBytes == 3) {
+            for (int x = 0; x < width; x++, p += 3)
+                dst[x * MAX_GRID].height = bmpHeight24(p[0], p[1], p[2]);
+        } else {
+            for (int x = 0; x < width; x++)
+                dst[x * MAX_GRID].height = greyHeights[p[x]];
+        }
+        if (r % PROGRESS_ROWS == 0) showProgress();
+    }
+    viewer.heightMax = 16000.0f;
+    viewer.heightMin = -16000.0f;
+}

@@ -1,5 +1,38 @@
 #include "mesh/strips.h"
 
-uint32_t stripIndices[STRIP_ROWS][STRIP_ENTRIES];
+#include "app/viewer_state.h"
 
-void buildStripIndices(int) {}
+alignas(HUGE_PAGE_BYTES) uint32_t stripIndices[STRIP_ROWS][STRIP_ENTRIES];
+static_assert(sizeof stripIndices == 15786580, "stripIndices byte count");
+
+namespace {
+
+// Fills one list: pairs (left, r), (right, r) for r = 0, step, ... below the last row, then the
+// closing pair on the last row.
+void fillStrip(uint32_t* list, int left, int right, int step, int lastRow) {
+    const uint32_t leftBase = static_cast<uint32_t>(cellIndex(left, 0));
+    const uint32_t rightBase = static_cast<uint32_t>(cellIndex(right, 0));
+    int k = 0;
+    for (int r = 0; r < lastRow; r += step, k += 2) {
+        list[k] = leftBase + r;
+        list[k + 1] = rightBase + r;
+    }
+    list[k] = leftBase + lastRow;
+    list[k + 1] = rightBase + lastRow;
+}
+
+}  // namespace
+
+void buildStripIndices(int step) {
+    if (step == viewer.builtStep) return;
+    viewer.builtStep = step;
+    const int cols = viewer.gridCols;
+    const int lastRow = viewer.gridRows - 1;
+    int c = 0;
+    for (; c < cols - step - 1; c += step)
+        fillStrip(stripIndices[c], c, c + step, step, lastRow);
+    viewer.stripLength = 2 * ((lastRow + step - 1) / step) + 2;
+    // The seam joins the first start column the loop refused back to column 0.
+    fillStrip(stripIndices[cols - 1], c, 0, step, lastRow);
+    viewer.stripStep = step;
+}

@@ -1,9 +1,11 @@
 """Start-up in a real window: the console transcript, the window, and the error stops."""
 
+import os
+import struct
 import time
 import unittest
 
-from viewer import KEY_LIST, ViewerTest, launch_text, settings_text, spinner, write_raw
+from viewer import DEMO_DIR, KEY_LIST, ViewerTest, launch_text, settings_text, spinner, write_raw
 
 COLS, ROWS = 48, 40
 
@@ -25,12 +27,16 @@ def expected_transcript(v, name="crater"):
         "Ulvaro - Written by Holvenn\n===============================\n\nLOADING"
         "\nLoading %sUlvaro.ini \n" % d
         + "Loading %s%s.ini \n" % (d, name)
-        + "Loading %s%s.raw " % (d, name) + " \b\n"
+        + "Loading %s%s.raw " % (d, name) + spinner(1) + " \b\n"
         + "\nDATASET DETAILS"
         + "\nMesh Size          %d x %d" % (COLS, ROWS)
         + "\nArea (N S E W)     10 -10 10 -10"
         + "\nTopology(m)        -100 -> 1075\n\n"
         + "CALCULATING\n"
+        # Positions with the normal factor 2, the normals, then the positions drawn.
+        + "Vertices" + spinner(2) + " \b\n"
+        + "Lighting" + " \b\n"
+        + "Vertices" + spinner(2) + " \b\n"
         + KEY_LIST
     )
 
@@ -65,6 +71,47 @@ class StartupTest(ViewerTest):
         v.press_console_key()
         v.wait_window()
         v.wait_stdout("Esc - Quit")
+        self.assertEqual(v.quit(), 0)
+
+
+class DemoGlobeTest(ViewerTest):
+    """The full-size globe: cull table, 1404-row reader and both builders on the console."""
+
+    def test_transcript(self):
+        with open(os.path.join(DEMO_DIR, "globe.tmp")) as f:
+            launch = f.read()
+        with open(os.path.join(DEMO_DIR, "..", "Ulvaro.ini")) as f:
+            settings = f.read()
+        v = self.viewer(launch, settings=settings)
+        with open(os.path.join(DEMO_DIR, "MarsDemo.i16"), "rb") as f:
+            heights = struct.unpack("<%dh" % (1404 * 1404), f.read())
+        low = min(h for h in heights if h != 0)
+        high = max(heights)
+        d = DEMO_DIR + "/"
+        expected = (
+            "Ulvaro - Written by Holvenn\n===============================\n\nLOADING"
+            + "\nLoading %sUlvaro.ini \n" % (v.dir + "/")
+            + "Loading %sMarsDemo.ini \n" % d
+            + "Loading %sMars.cul  \b\n" % d
+            # 1404 rows: a step after rows 0, 80, ..., 1360.
+            + "Loading %sMarsDemo.i16 " % d + spinner(18) + " \b\n"
+            + "\nDATASET DETAILS"
+            + "\nMesh Size          1404 x 1404"
+            + "\nArea (N S E W)     90 -90 180 -180"
+            + "\nTopology(m)        %d -> %d\n\n" % (low, high)
+            + "CALCULATING\n"
+            # Columns 0, 40, ..., 1400; then normals after columns 100, ..., 1400.
+            + "Vertices" + spinner(36) + " \b\n"
+            + "Lighting" + spinner(14) + " \b\n"
+            + "Vertices" + spinner(36) + " \b\n"
+            + KEY_LIST
+        )
+        v.start()
+        v.wait_window()
+        v.wait_stdout("Esc - Quit")
+        time.sleep(0.3)
+        self.assertEqual(v.stdout(), expected)
+        self.assertEqual(v.stderr(), "")
         self.assertEqual(v.quit(), 0)
 
 

@@ -228,6 +228,8 @@ class Viewer:
         if self.proc and self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
+        if self.proc and self.proc.stdin:
+            self.proc.stdin.close()
         if self.display:
             self.display.close()
         for f in (getattr(self, "out", None), getattr(self, "err", None)):

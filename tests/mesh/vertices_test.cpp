@@ -1,0 +1,201 @@
+#include "mesh/vertices.h"
+
+#include <cmath>
+#include <vector>
+
+#include "mesh_test.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+double degrees(double radians) {
+    return radians * 180.0 / PI;
+}
+
+// Longitude of a point seen from above the north pole, 0 on +z growing toward +x.
+double longitude(const Position& p) {
+    double d = degrees(atan2(p.x, p.z));
+    return d < 0.0 ? d + 360.0 : d;
+}
+
+double latitude(const Position& p) {
+    return degrees(atan2(p.y, std::hypot(p.x, p.z)));
+}
+
+using VerticesTest = MeshTest;
+
+// The lowest point sits half the height scale below the base, the highest half above: on the
+// sphere as radii about 45, on the patch as z.
+TEST_F(VerticesTest, ReliefSpansTheHeightScale) {
+    struct Case {
+        int sphere;
+        float factor;
+    };
+    const Case cases[] = {{0, 1.0f}, {0, 4.0f}, {1, 1.0f}, {1, 8.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sphere " << c.sphere << " factor " << c.factor);
+        setGrid(8, 6, c.sphere, -180, 180, 90, -90);
+        viewer.verticalScale = 3.0f;
+        for (int r = 0; r < 6; r++) {
+            cells[cellIndex(3, r)].height = 0;
+            cells[cellIndex(4, r)].height = 1000;
+        }
+        buildVertexPositions(c.factor);
+        const float half = 0.5f * c.factor * 3.0f;
+        for (int r = 0; r < 6; r++) {
+            if (c.sphere == 0) {
+                EXPECT_EQ(at(3, r).z, -half);
+                EXPECT_EQ(at(4, r).z, half);
+                continue;
+            }
+            // The u, v nudge moves a point along the surface, at right angles to its radius.
+            const double v = (r / 6.0 - 0.5) * 0.1;
+            for (int col : {3, 4}) {
+                const Position& p = at(col, r);
+                const double u = (col / 8.0 - 0.5) * 0.1;
+                const double radius =
+                    sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z - u * u - v * v);
+                EXPECT_NEAR(radius, col == 3 ? 45.0 - half : 45.0 + half, 1e-4);
+            }
+        }
+    }
+}
+
+TEST_F(VerticesTest, ColumnsTurnFromZeroWhateverTheWestBound) {
+    struct Case {
+        int cols;
+        int rows;
+        int west;
+        int east;
+        int north;
+        int south;
+        int col;
+        double theta;
+    };
+    const Case cases[] = {
+        {1404, 1404, -180, 180, 90, -90, 0, 0.0},
+        {1404, 1404, -180, 180, 90, -90, 1, 360.0 / 1404},
+        {1404, 1404, -180, 180, 90, -90, 1403, 360.0 - 360.0 / 1404},
+        {10, 10, 30, 60, 20, -10, 0, 0.0},
+        {10, 10, 30, 60, 20, -10, 5, 15.0},
+        {10, 10, 30, 60, 20, -10, 9, 27.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.cols << " columns from " << c.west << ", column " << c.col);
+        setGrid(c.cols, c.rows, 1, c.west, c.east, c.north, c.south);
+        buildVertexPositions(1.0f);
+        // The middle row has no v nudge, so its points lie exactly at their column's angle.
+        const double lng = longitude(at(c.col, c.rows / 2));
+        EXPECT_NEAR(std::fmod(lng - c.theta + 540.0, 360.0) - 180.0, 0.0, 1e-4);
+    }
+}
+
+// First row at the north bound, last row exactly at the south bound.
+TEST_F(VerticesTest, RowsRunFromNorthToSouth) {
+    setGrid(10, 7, 1, 30, 60, 20, -10);
+    buildVertexPositions(1.0f);
+    const int middle = 5;  // no u nudge in this column
+    for (int r = 0; r < 7; r++)
+        EXPECT_NEAR(latitude(at(middle, r)), 20.0 - r * 5.0, 1e-3) << "row " << r;
+}
+
+TEST_F(VerticesTest, FlatPatchSpansAHundredUnitsWhateverItsShape) {
+    struct Case {
+        int cols;
+        int rows;
+    };
+    for (const Case& c : {Case{1404, 702}, Case{50, 400}, Case{2, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.cols << " x " << c.rows);
+        setGrid(c.cols, c.rows, 0, -5, 5, 5, -5);
+        buildVertexPositions(1.0f);
+        const float dx = 100.0f / c.cols;
+        const float dy = 100.0f / c.rows;
+        EXPECT_NEAR(at(0, 0).x, -50.0f, 1e-4);
+        EXPECT_NEAR(at(0, 0).y, 50.0f, 1e-4);
+        EXPECT_NEAR(at(c.cols - 1, c.rows - 1).x, 50.0f - dx, 1e-3);
+        EXPECT_NEAR(at(c.cols - 1, c.rows - 1).y, -50.0f + dy, 1e-3);
+        // North up, east right, every point on its column and row.
+        for (int col = 0; col < c.cols; col += 7) {
+            for (int row = 0; row < c.rows; row += 5) {
+                EXPECT_NEAR(at(col, row).x, -50.0f + col * dx, 1e-3);
+                ASSERT_NEAR(at(col, row).y, 50.0f - row * dy, 1e-3);
+            }
+        }
+    }
+}
+
+// A new factor changes the relief and nothing else.
+TEST_F(VerticesTest, FactorScalesOnlyTheRelief) {
+    setGrid(9, 7, 0, -5, 5, 5, -5);
+    fillBumpy();
+    buildVertexPositions(1.0f);
+    const std::vector<Position> plain(positions, positions + cellIndex(9, 0));
+    buildVertexPositions(4.0f);
+    for (int c = 0; c < 9; c++) {
+        for (int r = 0; r < 7; r++) {
+            const Position& was = plain[cellIndex(c, r)];
+            EXPECT_EQ(at(c, r).x, was.x);
+            EXPECT_EQ(at(c, r).y, was.y);
+            EXPECT_EQ(at(c, r).z, 4.0f * was.z);
+        }
+    }
+}
+
+TEST_F(VerticesTest, WritesOnlyTheGrid) {
+    for (int sphere : {0, 1}) {
+        memset(positions, 0x7f, sizeof positions);
+        setGrid(5, 4, sphere, -180, 180, 90, -90);
+        fillBumpy();
+        buildVertexPositions(2.0f);
+        for (int c = 0; c < 6; c++) {
+            for (int r = 0; r < 6; r++) {
+                const bool inside = c < 5 && r < 4;
+                uint32_t bits;
+                memcpy(&bits, &at(c, r).x, sizeof bits);
+                EXPECT_EQ(bits == 0x7f7f7f7fu, !inside) << c << ", " << r;
+            }
+        }
+    }
+}
+
+// Equal heights leave a range of 0 (zeros, which the minimum skips, may still sit below): the
+// relief is flat, not NaN.
+TEST_F(VerticesTest, ZeroRangeGivesAFlatRelief) {
+    for (int sphere : {0, 1}) {
+        setGrid(6, 5, sphere, -180, 180, 90, -90);
+        cells[cellIndex(2, 3)].height = -100;
+        viewer.heightMax = 0.0f;
+        viewer.verticalScale = 0.0f;
+        buildVertexPositions(2.0f);
+        for (int c = 0; c < 6; c++) {
+            for (int r = 0; r < 5; r++) {
+                const Position& p = at(c, r);
+                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+                if (sphere == 0) {
+                    EXPECT_EQ(p.z, 0.0f);
+                }
+            }
+        }
+    }
+}
+
+// "Vertices", one step after each column 0, 40, 80, ..., then the spinner is wiped.
+TEST_F(VerticesTest, ProgressEveryFortyColumns) {
+    struct Case {
+        int cols;
+        int steps;
+    };
+    for (const Case& c : {Case{2, 1}, Case{40, 1}, Case{41, 2}, Case{48, 2}, Case{1404, 36}}) {
+        SCOPED_TRACE(testing::Message() << c.cols << " columns");
+        setGrid(c.cols, 2, 1, -180, 180, 90, -90);
+        testing::internal::CaptureStdout();
+        buildVertexPositions(1.0f);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Vertices" + spinnerText(c.steps) + " \b\n");
+        EXPECT_EQ(viewer.progressCount, 0);
+    }
+}
+
+}  // namespace

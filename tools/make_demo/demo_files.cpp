@@ -1,0 +1,152 @@
+// Writes the demo files. Everything is built in static buffers; nothing is allocated.
+#include "tools/make_demo/demo_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/make_demo/demo_terrain.h"
+
+namespace {
+
+constexpr int PATCH_POINTS = PATCH_COLS * PATCH_ROWS;
+constexpr int PATH_SIZE = 4096;
+
+uint8_t heightBytes[DEMO_POINTS * 2];
+// One byte more than the DEM so that a longer file is noticed.
+uint8_t patchBytes[PATCH_POINTS * 2 + 1];
+
+// A user colour scale in the planet's own tones, dark basalt to bright dust and ice; a
+// near-black blue sky; one screenshot every ten degrees of a turn.
+const char* const SETTINGS_TEXT =
+    "0.10 0.05 0.05\n"
+    "0.20 0.09 0.06\n"
+    "0.32 0.14 0.08\n"
+    "0.44 0.20 0.10\n"
+    "0.55 0.27 0.13\n"
+    "0.65 0.34 0.17\n"
+    "0.74 0.42 0.22\n"
+    "0.82 0.50 0.28\n"
+    "0.88 0.59 0.36\n"
+    "0.92 0.68 0.46\n"
+    "0.95 0.77 0.58\n"
+    "0.98 0.87 0.74\n"
+    "1.00 1.00 1.00\n"
+    "0.02 0.02 0.06\n"
+    "36\n";
+
+void joinPath(char* out, const char* dir, const char* name) {
+    const int n = snprintf(out, PATH_SIZE, "%s%s", dir, name);
+    if (n < 0 || n >= PATH_SIZE) demoFail("the path %s%s is too long\n", dir, name);
+}
+
+void writeBytes(const char* dir, const char* name, const void* data, size_t size) {
+    char path[PATH_SIZE];
+    joinPath(path, dir, name);
+    FILE* file = fopen(path, "wb");
+    if (file == nullptr) demoFail("cannot create %s: %s\n", path, strerror(errno));
+    const size_t written = fwrite(data, 1, size, file);
+    if (fclose(file) != 0 || written != size) demoFail("cannot write %s\n", path);
+}
+
+void writeText(const char* dir, const char* name, const char* text) {
+    writeBytes(dir, name, text, strlen(text));
+}
+
+void makeFolder(const char* dir, const char* name) {
+    char path[PATH_SIZE];
+    joinPath(path, dir, name);
+    if (mkdir(path, 0755) != 0 && errno != EEXIST) {
+        demoFail("cannot create the folder %s: %s\n", path, strerror(errno));
+    }
+}
+
+void writeLaunch(const char* dir, const char* name, const LaunchValues& values) {
+    char text[PATH_SIZE + 256];
+    if (!formatLaunchText(text, sizeof text, values))
+        demoFail("launch file %s%s too long\n", dir, name);
+    writeText(dir, name, text);
+}
+
+// Copies the Jacksboro DEM and returns its lowest and highest heights.
+void copyPatch(const char* dataDir, const char* sourcePath, int* lowest, int* highest) {
+    FILE* file = fopen(sourcePath, "rb");
+    if (file == nullptr) demoFail("cannot open the DEM %s: %s\n", sourcePath, strerror(errno));
+    const size_t got = fread(patchBytes, 1, sizeof patchBytes, file);
+    fclose(file);
+    if (got > PATCH_POINTS * 2) {
+        demoFail("the DEM %s is longer than %d bytes (%d x %d heights)\n", sourcePath,
+                 PATCH_POINTS * 2, PATCH_COLS, PATCH_ROWS);
+    }
+    if (got < PATCH_POINTS * 2) {
+        demoFail("the DEM %s holds %zu bytes, not %d (%d x %d heights)\n", sourcePath, got,
+                 PATCH_POINTS * 2, PATCH_COLS, PATCH_ROWS);
+    }
+    *lowest = 32767;
+    *highest = -32768;
+    for (int i = 0; i < PATCH_POINTS; i++) {
+        const int h = static_cast<int16_t>(patchBytes[2 * i] | patchBytes[2 * i + 1] << 8);
+        if (h < *lowest) *lowest = h;
+        if (h > *highest) *highest = h;
+    }
+    writeBytes(dataDir, "jacksboro.i16", patchBytes, PATCH_POINTS * 2);
+}
+
+}  // namespace
+
+void demoFail(const char* format, ...) {
+    fputs("make_demo: ", stderr);
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    exit(1);
+}
+
+bool formatLaunchText(char* out, size_t cap, const LaunchValues& v) {
+    const int n =
+        snprintf(out, cap, "%s\n%s\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%s\n", v.name, v.dataDir, v.low,
+                 v.mid, v.high, v.seaLevel, v.exaggeration, v.cols, v.rows, v.sphere, v.heightExt);
+    return n >= 0 && static_cast<size_t>(n) < cap;
+}
+
+void writeDemoSet(const char* exeDir, const char* jacksboroPath) {
+    char dataDir[PATH_SIZE];
+    joinPath(dataDir, exeDir, "demo/");
+    makeFolder(exeDir, "demo");
+    makeFolder(exeDir, "screenshots");
+    // The DEM first: a bad one is refused before the globe's build time is spent.
+    int lowest = 0;
+    int highest = 0;
+    copyPatch(dataDir, jacksboroPath, &lowest, &highest);
+
+    buildDemoHeights();
+    buildDemoTexture();
+    for (int i = 0; i < DEMO_POINTS; i++) {
+        const uint16_t bits = static_cast<uint16_t>(demoHeights[i]);
+        heightBytes[2 * i] = static_cast<uint8_t>(bits & 0xff);
+        heightBytes[2 * i + 1] = static_cast<uint8_t>(bits >> 8);
+    }
+    writeBytes(dataDir, "MarsDemo.i16", heightBytes, sizeof heightBytes);
+    writeBytes(dataDir, "MarsDemo.raw", demoTexture, sizeof demoTexture);
+    writeText(dataDir, "MarsDemo.ini", "Globe -180 180 90 -90 0 0 0 0 0 0 0\n");
+    // Blue lowlands, green at the datum, red and white up the great volcanoes; exaggerated
+    // ten times, the relief stands out against a 45-unit globe without hiding its shape.
+    const LaunchValues globe = {"MarsDemo", dataDir,   -8000,     0, 14000, -32000,
+                                10,         DEMO_SIZE, DEMO_SIZE, 1, "i16"};
+    writeLaunch(dataDir, "globe.tmp", globe);
+    writeLaunch(exeDir, "Ulvaro.tmp", globe);
+    writeText(exeDir, "Ulvaro.ini", SETTINGS_TEXT);
+
+    // The word must not begin with a capital P, which would make the area symmetric.
+    writeText(dataDir, "jacksboro.ini", "Area -85 -84 37 36 0 0 0 0 0 0 0\n");
+    const LaunchValues patch = {"jacksboro", dataDir, lowest, (lowest + highest) / 2,
+                                highest,     -32000,  4,      PATCH_COLS,
+                                PATCH_ROWS,  0,       "i16"};
+    writeLaunch(dataDir, "patch.tmp", patch);
+}
