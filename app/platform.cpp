@@ -11,6 +11,14 @@
 #include <cstring>
 #include <ctime>
 
+// A fuzz run has no user at the console and must outlive every error stop: its key waits end at
+// once and the end of the process is thrown as the exit status, which the fuzz target catches.
+#ifdef ULVARO_FUZZ
+constexpr bool fuzzBuild = true;
+#else
+constexpr bool fuzzBuild = false;
+#endif
+
 bool findExeDir(char* out, size_t cap) {
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -36,7 +44,7 @@ void waitForKey() {
     fflush(stdout);
     fflush(stderr);
     const int fd = STDIN_FILENO;
-    if (fcntl(fd, F_GETFD) == -1) return;
+    if (fuzzBuild || fcntl(fd, F_GETFD) == -1) return;
     struct termios saved;
     if (isatty(fd) && tcgetattr(fd, &saved) == 0) {
         // Non-canonical mode hands over a single key without waiting for Enter.
@@ -59,5 +67,6 @@ long wholeSeconds() {
 void endProcess(int status) {
     fflush(stdout);
     fflush(stderr);
+    if (fuzzBuild) throw status;
     exit(status);
 }

@@ -1,4 +1,6 @@
 // Contour lines drawn into the colours, and the texture map that replaces the height colours.
+// Both write only the red, green and blue of `colours`; the contours read the stored heights
+// and contourInterval, the texture its file and the grid size.
 #pragma once
 
 // Blackens the higher point of every neighbouring pair whose height bands differ.

@@ -1,4 +1,6 @@
 // Colour scales, the interpolated colour ramp and the colouring of the grid by height.
+// Writes colourRamp, the thresholds in viewer and the red, green and blue of `colours`; reads
+// the launch thresholds, heightMin, seaLevel and the stored heights.
 #pragma once
 
 struct ColourScale {
@@ -14,11 +16,12 @@ struct RampEntry {
 
 constexpr int RAMP_SIZE = 6144;
 
-// The nine scales; scale 8 is the user scale that the settings file fills.
+// Scale colourScales[8] is the user scale that the settings file fills; it starts black.
 extern ColourScale colourScales[9];
 extern RampEntry colourRamp[RAMP_SIZE];
 
-// Resets the thresholds from the launch file and spreads scale colourScale over the ramp.
+// Resets the thresholds from the launch file and spreads scale colourScale (0..8) over the
+// first 12 x steps ramp entries. A scale or step count the ramp cannot hold leaves it as it was.
 void buildColourRamp(int steps);
 
 // Colours every grid point by its height, then draws the contours when they are on.

@@ -1,6 +1,7 @@
 #include "data/description.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 
 #include "app/console.h"
@@ -30,10 +31,13 @@ int parseDescription(const char* text, size_t length) {
                    &reals[2]);
     if (n < 0) n = 0;
     if (kind == 'P') {
-        viewer.areaWest = -bounds[0];
+        // The lowest int has no negative within int; kept as it is, its area has no height and
+        // the reader refuses it.
+        const int negated = bounds[0] == INT_MIN ? INT_MIN : -bounds[0];
+        viewer.areaWest = negated;
         viewer.areaEast = bounds[0];
         viewer.areaNorth = bounds[0];
-        viewer.areaSouth = -bounds[0];
+        viewer.areaSouth = negated;
     } else {
         viewer.areaWest = bounds[0];
         viewer.areaEast = bounds[1];

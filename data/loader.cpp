@@ -35,8 +35,10 @@ void setLoadStartValues() {
 }
 
 bool isWholeGlobe() {
-    return viewer.areaNorth - viewer.areaSouth == 180 && viewer.areaEast - viewer.areaWest == 360 &&
-           viewer.sphereFlag == 1;
+    // Bounds come from a file and may lie anywhere in int; their differences may not.
+    const long long height = static_cast<long long>(viewer.areaNorth) - viewer.areaSouth;
+    const long long width = static_cast<long long>(viewer.areaEast) - viewer.areaWest;
+    return height == 180 && width == 360 && viewer.sphereFlag == 1;
 }
 
 void applyBodyPreset() {

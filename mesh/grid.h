@@ -2,9 +2,13 @@
 // cellIndex. OpenGL reads positions, the normals in cells and colours in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int MAX_GRID = 1404;
+
+// The big per-point arrays start on huge-page boundaries so that huge pages can back them.
+constexpr size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
 
 // Normal (unit vector times 32767) and height of one grid point. The normal comes first so the
 // OpenGL normal array starts at the first record and steps 8 bytes per point.
@@ -37,3 +41,6 @@ extern HeightCell cells[MAX_GRID * MAX_GRID];
 extern Position positions[MAX_GRID * MAX_GRID];
 extern Colour colours[MAX_GRID * MAX_GRID];
 extern Colour pickColours[MAX_GRID * MAX_GRID];
+
+// Asks the kernel to back [start, start + bytes) with huge pages; start is page aligned.
+void adviseHugePages(void* start, size_t bytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/console.h"
 #include "app/viewer_state.h"
@@ -13,43 +14,58 @@ namespace {
 
 constexpr int PROGRESS_COLUMNS = 100;
 
-// Face normals of the previous and the current column at each row, so each face is computed
-// once per build instead of once for each of its four corners.
-struct FaceCacheEntry {
-    float previous[3];
-    float current[3];
+// Three-float vectors of one grid column, one component per array so that the loops over a
+// column run in vector registers.
+struct ColumnVectors {
+    float x[MAX_GRID];
+    float y[MAX_GRID];
+    float z[MAX_GRID];
 };
-FaceCacheEntry faceCache[MAX_GRID];
+
+// The face normals of the previous and of the current column at each row: each face is
+// computed once per build instead of once for each of its four corners.
+ColumnVectors faceCache[2];
 static_assert(sizeof faceCache == 33696, "faceCache byte count");
 
-// Unit normal of the face whose top-left corner is (col, row): the step one row down crossed
-// with the step one column across. Needs col + 1 and row + 1 inside the grid.
-void faceNormal(int col, int row, float out[3]) {
-    const Position& p = positions[cellIndex(col, row)];
-    const Position& down = positions[cellIndex(col, row + 1)];
-    const Position& across = positions[cellIndex(col + 1, row)];
-    const float a[3] = {down.x - p.x, down.y - p.y, down.z - p.z};
-    const float b[3] = {across.x - p.x, across.y - p.y, across.z - p.z};
-    unitCross(a, b, out);
-}
+// The positions of the two columns the faces of one column span.
+ColumnVectors pointCache[2];
 
-void copy3(const float from[3], float to[3]) {
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-}
-
-// Stores the unit vector along s. A sum of length 0 (or NaN) has no direction and stores 0
-// rather than an undefined conversion.
-void storeNormal(HeightCell& cell, const float s[3]) {
-    const float length = sqrtf(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    if (!(length > 0.0f)) {
-        cell.nx = cell.ny = cell.nz = 0;
-        return;
+void loadColumn(int col, ColumnVectors& out) {
+    const Position* p = &positions[cellIndex(col, 0)];
+    for (int row = 0; row < viewer.gridRows; row++) {
+        out.x[row] = p[row].x;
+        out.y[row] = p[row].y;
+        out.z[row] = p[row].z;
     }
-    cell.nx = static_cast<int16_t>(static_cast<int>(32767.0f * (s[0] / length)));
-    cell.ny = static_cast<int16_t>(static_cast<int>(32767.0f * (s[1] / length)));
-    cell.nz = static_cast<int16_t>(static_cast<int>(32767.0f * (s[2] / length)));
+}
+
+// Face normals of rows 0 .. gridRows - 2 of the column whose points are in `left`: the step
+// one row down crossed with the step one column across, to `right`.
+void computeFaces(const ColumnVectors& left, const ColumnVectors& right, ColumnVectors& faces) {
+    for (int row = 0; row < viewer.gridRows - 1; row++) {
+        const float down[3] = {left.x[row + 1] - left.x[row], left.y[row + 1] - left.y[row],
+                               left.z[row + 1] - left.z[row]};
+        const float across[3] = {right.x[row] - left.x[row], right.y[row] - left.y[row],
+                                 right.z[row] - left.z[row]};
+        float face[3];
+        unitCross(down, across, face);
+        faces.x[row] = face[0];
+        faces.y[row] = face[1];
+        faces.z[row] = face[2];
+    }
+}
+
+// trunc(32767 x unit(s)). A sum of length 0 (or NaN) has no direction: it stores 0 rather
+// than an undefined conversion.
+void storeNormal(HeightCell& cell, float sx, float sy, float sz) {
+    const float length = sqrtf(sx * sx + sy * sy + sz * sz);
+    const bool usable = length > 0.0f;
+    const float nx = 32767.0f * (sx / length);
+    const float ny = 32767.0f * (sy / length);
+    const float nz = 32767.0f * (sz / length);
+    cell.nx = static_cast<int16_t>(static_cast<int>(usable ? nx : 0.0f));
+    cell.ny = static_cast<int16_t>(static_cast<int>(usable ? ny : 0.0f));
+    cell.nz = static_cast<int16_t>(static_cast<int>(usable ? nz : 0.0f));
 }
 
 void copyNormal(int fromCol, int fromRow, int toCol, int toRow) {
@@ -60,45 +76,36 @@ void copyNormal(int fromCol, int fromRow, int toCol, int toRow) {
     to.nz = from.nz;
 }
 
-// Four-face normals of the inner points of column i, 1 <= i <= gridCols - 2.
-void buildInnerColumn(int i) {
-    const int rows = viewer.gridRows;
-    for (int j = 1; j < rows - 1; j++) {
-        FaceCacheEntry& above = faceCache[j - 1];
-        FaceCacheEntry& here = faceCache[j];
-        float upLeft[3], left[3], up[3], face[3];
-        faceNormal(i, j, face);
-        if (j == 1) {
-            faceNormal(i - 1, 0, upLeft);
-            faceNormal(i, 0, up);
-        } else {
-            copy3(above.previous, upLeft);
-            copy3(above.current, up);
-        }
-        if (i == 1) {
-            faceNormal(0, j - 1, upLeft);
-            faceNormal(0, j, left);
-        } else {
-            copy3(here.current, left);
-        }
-        copy3(here.current, here.previous);
-        copy3(face, here.current);
-        const float sum[3] = {upLeft[0] + left[0] + up[0] + face[0],
-                              upLeft[1] + left[1] + up[1] + face[1],
-                              upLeft[2] + left[2] + up[2] + face[2]};
-        storeNormal(cells[cellIndex(i, j)], sum);
+// Four-face normals of the inner points of column `col`, from the faces of the column before
+// it (`previous`) and of its own (`current`).
+void sumFaces(int col, const ColumnVectors& previous, const ColumnVectors& current) {
+    HeightCell* cell = &cells[cellIndex(col, 0)];
+    for (int row = 1; row < viewer.gridRows - 1; row++) {
+        const float sx =
+            previous.x[row - 1] + previous.x[row] + current.x[row - 1] + current.x[row];
+        const float sy =
+            previous.y[row - 1] + previous.y[row] + current.y[row - 1] + current.y[row];
+        const float sz =
+            previous.z[row - 1] + previous.z[row] + current.z[row - 1] + current.z[row];
+        storeNormal(cell[row], sx, sy, sz);
     }
 }
 
 // A grid two points wide or high has no inner point: each point takes the normal of the face
 // nearest to it.
 void buildNarrowGrid() {
-    for (int col = 0; col < viewer.gridCols; col++) {
-        for (int row = 0; row < viewer.gridRows; row++) {
-            float face[3];
-            faceNormal(std::min(col, viewer.gridCols - 2), std::min(row, viewer.gridRows - 2),
-                       face);
-            storeNormal(cells[cellIndex(col, row)], face);
+    const int cols = viewer.gridCols;
+    const int rows = viewer.gridRows;
+    for (int f = 0; f < cols - 1; f++) {
+        loadColumn(f, pointCache[0]);
+        loadColumn(f + 1, pointCache[1]);
+        computeFaces(pointCache[0], pointCache[1], faceCache[0]);
+        const ColumnVectors& faces = faceCache[0];
+        for (int col = f; col <= (f == cols - 2 ? cols - 1 : f); col++) {
+            for (int row = 0; row < rows; row++) {
+                const int k = std::min(row, rows - 2);
+                storeNormal(cells[cellIndex(col, row)], faces.x[k], faces.y[k], faces.z[k]);
+            }
         }
     }
 }
@@ -122,9 +129,20 @@ void buildNormals() {
     if (cols < 3 || rows < 3) {
         buildNarrowGrid();
     } else {
+        ColumnVectors* left = &pointCache[0];
+        ColumnVectors* right = &pointCache[1];
+        ColumnVectors* previous = &faceCache[0];
+        ColumnVectors* current = &faceCache[1];
+        loadColumn(0, *left);
+        loadColumn(1, *right);
+        computeFaces(*left, *right, *current);
         for (int i = 1; i < cols; i++) {
             if (i < cols - 1) {
-                buildInnerColumn(i);
+                std::swap(left, right);
+                std::swap(previous, current);
+                loadColumn(i + 1, *right);
+                computeFaces(*left, *right, *current);
+                sumFaces(i, *previous, *current);
                 copyNormal(i, rows - 2, i, rows - 1);
             } else {
                 // The four-face rule would need a column beyond the grid.

@@ -2,7 +2,7 @@
 
 #include "app/viewer_state.h"
 
-uint32_t stripIndices[STRIP_ROWS][STRIP_ENTRIES];
+alignas(HUGE_PAGE_BYTES) uint32_t stripIndices[STRIP_ROWS][STRIP_ENTRIES];
 static_assert(sizeof stripIndices == 15786580, "stripIndices byte count");
 
 namespace {

@@ -1,7 +1,11 @@
-// The visibility table and the culled drawing of the strip lists.
+// The visibility table and the culled drawing of the strip lists. The table is read once while
+// loading; the drawer reads it with the slice the frame loop chose, and the strip lists of the
+// last build, and adds what it sends to trianglesDrawn.
 #pragma once
 
 #include <cstdint>
+
+#include "mesh/strips.h"
 
 constexpr int CULL_BANDS = 3;
 constexpr int CULL_BUCKETS = 21;
@@ -10,8 +14,24 @@ constexpr int CULL_GROUPS = 234;
 // [band][longitude bucket][latitude bucket][group][skipStart, skipEnd]
 extern uint8_t cullTable[CULL_BANDS][CULL_BUCKETS][CULL_BUCKETS][CULL_GROUPS][2];
 
+// One strip the drawer sends: its row of the strip table, first entry and entry count.
+struct CulledStrip {
+    int row;
+    int offset;
+    int count;
+};
+
+// The strips of one walk, in drawing order; culledStripCount of them are valid. Every ordinary
+// strip plus the seam fits.
+extern CulledStrip culledStrips[STRIP_ROWS];
+extern int culledStripCount;
+
 // Reads the cull table file; a missing file costs one key press.
 void loadCullTable();
+
+// Walks the strips of the current build through the current slice of the cull table and
+// writes the ones long enough to draw into culledStrips.
+void cullStrips();
 
 // Draws the strips of the current build, trimmed by the current slice of the cull table.
 void drawCulledStrips();

@@ -2,12 +2,128 @@
 
 #include <GL/freeglut.h>
 
+#include <cmath>
+#include <cstring>
+
+#include "app/viewer_state.h"
+#include "mesh/strips.h"
+#include "render/cull.h"
+#include "render/trackball.h"
+#include "ui/hud.h"
+#include "ui/screenshots.h"
+
+namespace {
+
+// The half extent of the frustum along the window's longer side.
+constexpr float FRUSTUM_HALF = 0.245f;
+
+// Truncates a bucket position to a table index; a view angle outside its range (or not a
+// number) never indexes outside the table.
+int bucketIndex(double position) {
+    if (!(position >= 0.0)) return 0;
+    if (position >= CULL_BUCKETS - 1) return CULL_BUCKETS - 1;
+    return static_cast<int>(position);
+}
+
+}  // namespace
+
+void stepLodCountdown() {
+    if (viewer.lodCountdown > 0) {
+        if (viewer.lodCountdown == 5) buildStripIndices(viewer.targetResolution);
+        viewer.lodCountdown--;
+    } else if (viewer.lodCountdown == 0) {
+        viewer.lodCountdown = -1;
+        restoreResolution();
+    }
+}
+
+void stepFlyTo() {
+    if (viewer.flyFrames <= 0) return;
+    viewer.flyFrames--;
+    const int n = viewer.flyFrames;
+    updateViewAngles();
+    const float f = static_cast<float>(n) * 0.016666668f;
+    const float lat = viewer.flyLat + (viewer.viewLat - viewer.flyLat) * f;
+    const float lng = viewer.flyLng + (viewer.viewLng - viewer.flyLng) * f;
+    setView(lng, lat);
+    updateViewAngles();
+    if (fabsf(lat - viewer.flyLat) < 0.1f && fabsf(lng - viewer.flyLng) < 0.1f) {
+        setView(viewer.flyLng, viewer.flyLat);
+        updateViewAngles();
+        viewer.flyFrames = 0;
+    }
+    if (viewer.flyName != nullptr) {
+        strncpy(viewer.placeLabel, viewer.flyName, sizeof viewer.placeLabel - 1);
+        viewer.placeLabel[sizeof viewer.placeLabel - 1] = '\0';
+    }
+}
+
+void chooseCullSlice() {
+    if (viewer.zoom > -110.0f) {
+        viewer.cullBand = 2;
+    } else if (viewer.zoom > -140.0f) {
+        viewer.cullBand = 1;
+    } else {
+        viewer.cullBand = 0;
+    }
+    viewer.cullLngBucket = bucketIndex((viewer.viewLng + 9.0f) * 0.055555556f);
+    viewer.cullLatBucket = bucketIndex((viewer.viewLat + 94.5) * (1.0 / 9.0));
+}
+
+void applyWindowSize(int width, int height) {
+    if (!viewer.fullScreen) {
+        viewer.windowedWidth = width;
+        viewer.windowedHeight = height;
+    }
+    if (height < width) {
+        viewer.frustumHalfWidth = FRUSTUM_HALF;
+        viewer.frustumHalfHeight =
+            FRUSTUM_HALF / (static_cast<float>(width) / static_cast<float>(height));
+    } else if (width < height) {
+        viewer.frustumHalfHeight = FRUSTUM_HALF;
+        viewer.frustumHalfWidth =
+            FRUSTUM_HALF / (static_cast<float>(height) / static_cast<float>(width));
+    } else {
+        viewer.frustumHalfWidth = FRUSTUM_HALF;
+        viewer.frustumHalfHeight = FRUSTUM_HALF;
+    }
+    viewer.trackballWidth = width;
+    viewer.trackballHeight = height;
+}
+
+void loadTerrainProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-viewer.frustumHalfWidth, viewer.frustumHalfWidth, -viewer.frustumHalfHeight,
+              viewer.frustumHalfHeight, 1.0, 400.0);
+    // The camera distance sits on the projection so the model-view matrix stays a pure
+    // rotation that the view angles are read back from.
+    glTranslatef(0.0f, 0.0f, viewer.zoom);
+    glMatrixMode(GL_MODELVIEW);
+}
+
 void displayFrame() {
+    stepLodCountdown();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();
+    applyLightRotation();
+    applyObjectRotation();
+    stepFlyTo();
+    chooseCullSlice();
+    drawCulledStrips();
+    glPopMatrix();
+    if (viewer.hudMode > 0) drawHud();
+    loadTerrainProjection();
+    // The finished picture, read while its buffer is still ours: after the swap its contents
+    // are the driver's to keep or drop.
+    if (viewer.recording) screenshotStep();
     glutSwapBuffers();
     glutPostRedisplay();
 }
 
 void onReshape(int width, int height) {
+    applyWindowSize(width, height);
     glViewport(0, 0, width, height);
+    loadTerrainProjection();
+    glLoadIdentity();
 }

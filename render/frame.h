@@ -1,4 +1,6 @@
-// The frame loop and the projection.
+// The frame loop and the projection. displayFrame runs every per-frame mechanism in a fixed
+// order and requests the next frame; onReshape keeps the viewport, the frustum and the recorded
+// windowed size in step with the window.
 #pragma once
 
 // GLUT display callback: one whole frame.
@@ -6,3 +8,20 @@ void displayFrame();
 
 // GLUT reshape callback: viewport, frustum and the recorded windowed size.
 void onReshape(int width, int height);
+
+// --- Parts of the frame, shared with the tests and the benchmark. ---
+
+// The delayed switch to the coarse mesh after a zoom step and the return from it.
+void stepLodCountdown();
+
+// One step of a landmark jump; needs the frame's model-view matrix in force.
+void stepFlyTo();
+
+// cullBand, cullLngBucket and cullLatBucket for zoom, viewLng and viewLat.
+void chooseCullSlice();
+
+// The windowed size, frustum extents and trackball size for a window of this size.
+void applyWindowSize(int width, int height);
+
+// Loads the frustum and the zoom onto the projection matrix and leaves model-view mode set.
+void loadTerrainProjection();

@@ -1,5 +1,10 @@
-// Trackball rotation of the body and the light, and the view angles derived from it.
+// Trackball rotation of the body and the light, and the view angles derived from it. Writes the
+// trackballs, viewLng/viewLat, mouseX/mouseY and placeLabel; switches the strip step while a
+// drag runs. The matrix arithmetic is done here on the CPU, with OpenGL's rotation and product
+// rules, so that only loading the results touches OpenGL.
 #pragma once
+
+struct Trackball;
 
 void initRotation();
 void onMouse(int button, int state, int x, int y);
@@ -28,3 +33,22 @@ void setTurnStep(float frames);
 
 // Back to the resting strip step once nothing turns, no zoom countdown runs, in solid mode.
 void restoreResolution();
+
+// --- Pure parts, shared with the tests. ---
+
+// out = the matrix glRotatef(angle, x, y, z) multiplies by (column-major). A zero-length axis
+// gives the identity.
+void rotationMatrix(float angle, float x, float y, float z, float out[16]);
+
+// out = a x b, column-major as glMultMatrixf composes them; out may be a or b.
+void multiplyMatrices(const float a[16], const float b[16], float out[16]);
+
+// matrix = R(spin, axis) x matrix: one spin step about an axis fixed to the screen. A zero spin
+// or a zero-length axis leaves the matrix exactly as it was.
+void foldSpin(float matrix[16], float spin, const float axis[3]);
+
+// The view longitude and latitude a model-view rotation m faces.
+void viewAnglesFromMatrix(const float m[16], float* lng, float* lat);
+
+// One motion event of a drag: the chord to the new sphere point sets spin and axis.
+void dragTrackball(Trackball& ball, int x, int y, int time);

@@ -1,4 +1,272 @@
 #include "ui/hud.h"
 
-void drawHud() {}
-void drawStrokeText(float, float, const char*, float) {}
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/platform.h"
+#include "app/viewer_state.h"
+#include "colour/scales.h"
+#include "mesh/grid.h"
+
+namespace {
+
+constexpr float INV_PI = 0.318309886142228f;
+constexpr float DEG_TO_RAD = 0.017453292522222223f;
+constexpr float COLUMN_X = -1.2f;
+
+void addText(HudLayout* layout, float x, float y, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+void addText(HudLayout* layout, float x, float y, const char* format, ...) {
+    if (layout->textCount >= HUD_TEXT_CAP) return;
+    HudText& text = layout->texts[layout->textCount++];
+    text.x = x;
+    text.y = y;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text.text, sizeof text.text, format, args);
+    va_end(args);
+}
+
+const char* resolutionText() {
+    if (viewer.autoResolution) return "Res: Auto";
+    if (viewer.builtStep == 1) return "Res: High";
+    if (viewer.builtStep == 2) return "Res: Medium";
+    return "Res: Low";
+}
+
+void layoutModes(HudLayout* layout) {
+    addText(layout, COLUMN_X, 1.0f, "%s", viewer.fpsText);
+    addText(layout, COLUMN_X, 0.92f, "%s", viewer.tpsText);
+    if (viewer.wholeGlobe) addText(layout, COLUMN_X, 0.84f, "Cull: %d", viewer.cullBand + 1);
+    addText(layout, COLUMN_X, 0.76f, "%s", resolutionText());
+    addText(layout, COLUMN_X, 0.6f, "Lighting: x%.1f", viewer.normalFactor);
+    if (viewer.contoursOn) {
+        addText(layout, COLUMN_X, 0.68f, "Contour: %dm", viewer.contourInterval);
+    } else {
+        addText(layout, COLUMN_X, 0.68f, "Contour: Off");
+    }
+}
+
+void layoutMarkers(HudLayout* layout) {
+    float lng1 = 0.0f;
+    float lat1 = 0.0f;
+    markerPosition(0, &lng1, &lat1);
+    addText(layout, -0.05f, 1.14f, "Height1: %dm", markerHeight(0));
+    addText(layout, -0.5f, 1.14f, "%.2f  %.2f", lng1, lat1);
+    if (viewer.markerCount < 2) return;
+
+    float lng2 = 0.0f;
+    float lat2 = 0.0f;
+    markerPosition(1, &lng2, &lat2);
+    const int stored1 = cells[cellIndex(viewer.markerCol[0], viewer.markerRow[0])].height;
+    const int stored2 = cells[cellIndex(viewer.markerCol[1], viewer.markerRow[1])].height;
+    const int diff = std::abs(stored2 - stored1);
+    float a = 0.0f;
+    const float distance = markerDistance(lng1, lat1, lng2, lat2, &a);
+    addText(layout, -0.05f, 1.06f, "Height2: %dm", markerHeight(1));
+    addText(layout, 0.4f, 1.14f, "Height Diff: %dm", diff);
+    addText(layout, -0.5f, 1.06f, "%.2f  %.2f", lng2, lat2);
+    addText(layout, 0.4f, 1.06f, "Distance: %.1fkm", distance);
+    addText(layout, 0.4f, 0.98f, "Gradient: %.3fDeg", markerGradient(diff, distance, a));
+}
+
+void layoutColourBar(HudLayout* layout, float centre) {
+    layout->colourBar = true;
+    for (int i = 0; i < BAR_LABELS; i++) {
+        HudText& label = layout->barLabels[i];
+        label.x = -1.1f;
+        int value = 0;
+        if (i < 4) {
+            value = static_cast<int>(viewer.colourLow +
+                                     (viewer.colourMid - viewer.colourLow) * 0.25f * i);
+            label.y = (16.0f * i - 145.0f) / 128.0f - 0.01f;
+        } else {
+            const int j = i - 4;
+            value = static_cast<int>(viewer.colourMid +
+                                     (viewer.colourHigh - viewer.colourMid) * 0.25f * j);
+            label.y = (16.0f * j - 81.0f) / 128.0f - 0.01f;
+        }
+        snprintf(label.text, sizeof label.text, "%d", value);
+    }
+    if (viewer.wholeGlobe) {
+        layout->pointer = true;
+        layout->pointerY = (colourBarPosition(centre) - 145.0f) / 128.0f;
+    }
+}
+
+void drawCross() {
+    static const float corners[12][2] = {
+        {-0.01f, 0.05f}, {0.01f, 0.05f},  {0.0f, 0.01f},    {-0.01f, -0.05f},
+        {0.0f, -0.01f},  {0.01f, -0.05f}, {-0.04f, -0.01f}, {-0.04f, 0.01f},
+        {-0.01f, 0.0f},  {0.04f, -0.01f}, {0.01f, 0.0f},    {0.04f, 0.01f},
+    };
+    glBegin(GL_TRIANGLES);
+    for (const float* corner : corners)
+        glVertex2f(corner[0], corner[1]);
+    glEnd();
+}
+
+void drawColourBar(const HudLayout& layout) {
+    glNormal3f(0.777f, 0.777f, 0.777f);
+    for (int w = 128; w >= 0; w--) {
+        const RampEntry& colour = colourRamp[w == 128 ? RAMP_SIZE - 1 : 48 * w];
+        const float y0 = static_cast<float>(w - 145) / 128.0f;
+        const float y1 = static_cast<float>(w - 144) / 128.0f;
+        glBegin(GL_QUAD_STRIP);
+        glColor3f(colour.r, colour.g, colour.b);
+        glVertex2f(-1.19f, y0);
+        glVertex2f(-1.19f, y1);
+        glVertex2f(-1.13f, y0);
+        glVertex2f(-1.13f, y1);
+        glEnd();
+    }
+    // Far above 1: lit by the bar's short normal the labels still clamp to pure white.
+    glColor3f(255.0f, 255.0f, 255.0f);
+    for (const HudText& label : layout.barLabels)
+        drawStrokeText(label.x, label.y, label.text, BAR_LABEL_SCALE);
+    if (!layout.pointer) return;
+    const RampEntry& top = colourRamp[RAMP_SIZE - 1];
+    const float p = layout.pointerY;
+    glColor3f(top.r, top.g, top.b);
+    glBegin(GL_TRIANGLES);
+    glVertex2f(-1.21f, p - 0.008f);
+    glVertex2f(-1.21f, p + 0.02f);
+    glVertex2f(-1.19f, p);
+    glEnd();
+}
+
+}  // namespace
+
+void updateRates(long now) {
+    viewer.framesCounted += 1.0;
+    const double dt = static_cast<double>(now) - viewer.lastUpdateSeconds;
+    if (dt <= 4.0) return;
+    const double fps = (viewer.framesCounted - viewer.framesAtUpdate) / dt;
+    const double tps = static_cast<double>(viewer.trianglesDrawn) / dt * 0.000001;
+    viewer.trianglesDrawn = 0;
+    viewer.framesAtUpdate = viewer.framesCounted;
+    viewer.lastUpdateSeconds = static_cast<double>(now);
+    snprintf(viewer.fpsText, sizeof viewer.fpsText, "FPS: %.2f ", fps);
+    snprintf(viewer.tpsText, sizeof viewer.tpsText, "TPS: %.2fM", tps);
+}
+
+void markerPosition(int k, float* lng, float* lat) {
+    const float width = std::fabs(static_cast<float>(viewer.areaEast - viewer.areaWest));
+    const float height = std::fabs(static_cast<float>(viewer.areaNorth - viewer.areaSouth));
+    *lng = viewer.areaWest + width * viewer.markerCol[k] / viewer.gridCols;
+    *lat = viewer.areaSouth + height * viewer.markerRow[k] / viewer.gridRows;
+}
+
+int markerHeight(int k) {
+    const HeightCell& cell = cells[cellIndex(viewer.markerCol[k], viewer.markerRow[k])];
+    return static_cast<int>(cell.height + viewer.heightMin);
+}
+
+float markerDistance(float lng1, float lat1, float lng2, float lat2, float* a) {
+    const float x1 = lng1 * DEG_TO_RAD;
+    const float y1 = lat1 * DEG_TO_RAD;
+    const float x2 = lng2 * DEG_TO_RAD;
+    const float y2 = lat2 * DEG_TO_RAD;
+    const float dLat = std::sin((y2 - y1) / 2.0f);
+    const float dLng = std::sin((x2 - x1) / 2.0f);
+    float half = std::sqrt(dLat * dLat + std::cos(y1) * std::cos(y2) * dLng * dLng);
+    if (half > 1.0f) half = 1.0f;
+    if (half < -1.0f) half = -1.0f;
+    *a = half;
+    return std::asin(half) * 6794.0f + 0.05f;
+}
+
+float markerGradient(int heightDiff, float distance, float a) {
+    const float ratio = a == 0.0f ? 999999.0f : heightDiff / (distance * 1000.0f);
+    return std::fabs(std::atan(ratio)) * 180.0f * INV_PI;
+}
+
+float centreHeight() {
+    const float col = viewer.viewLng * (1.0f / 360.0f) * viewer.gridCols;
+    const float row = (viewer.viewLat + 90.0f) * (1.0f / 180.0f) * viewer.gridRows;
+    // View longitude 360 or latitude 90 lands one past the grid and takes the first point, and
+    // so does anything else outside it.
+    const int c = col >= 0.0f && col < viewer.gridCols ? static_cast<int>(col) : 0;
+    const int r = row >= 0.0f && row < viewer.gridRows ? static_cast<int>(row) : 0;
+    return cells[cellIndex(c, r)].height + viewer.heightMin;
+}
+
+float colourBarPosition(float height) {
+    if (height > viewer.colourHigh) return 128.0f;
+    if (height < viewer.colourLow) return 0.0f;
+    if (height < viewer.colourMid) {
+        return (height - viewer.colourLow) / (viewer.colourMid - viewer.colourLow) * 64.0f;
+    }
+    if (height > viewer.colourMid) {
+        return (height - viewer.colourMid) / (viewer.colourHigh - viewer.colourMid) * 64.0f + 64.0f;
+    }
+    return 64.0f;
+}
+
+void layoutHud(HudLayout* layout) {
+    layout->textCount = 0;
+    layout->cross = false;
+    layout->colourBar = false;
+    layout->pointer = false;
+    layout->pointerY = 0.0f;
+    const bool full = viewer.hudMode == 2;
+    if (full) layoutModes(layout);
+    if (viewer.markerCount >= 1) layoutMarkers(layout);
+
+    const float centre = centreHeight();
+    if (viewer.wholeGlobe && full) {
+        const bool earth = strcmp(viewer.bodyName, "Earth") == 0;
+        addText(layout, 0.9f, 1.14f, "Lng: %.2f", earth ? viewer.viewLng - 180.0f : viewer.viewLng);
+        addText(layout, 0.9f, 1.06f, "Lat: %.2f", viewer.viewLat);
+        layout->cross = true;
+        if (!earth) addText(layout, 0.9f, 0.98f, "Alt: %d", static_cast<int>(centre));
+    }
+    addText(layout, COLUMN_X, 1.14f, "%s",
+            viewer.wholeGlobe ? viewer.placeLabel : viewer.datasetName);
+    if (viewer.colourScale != 9) layoutColourBar(layout, centre);
+}
+
+void drawStrokeText(float x, float y, const char* text, float scale) {
+    glPushMatrix();
+    glTranslatef(x, y, 0.0f);
+    glScalef(scale, scale, scale);
+    for (const char* c = text; *c != '\0'; c++)
+        glutStrokeCharacter(GLUT_STROKE_ROMAN, static_cast<unsigned char>(*c));
+    glPopMatrix();
+}
+
+void drawHud() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-viewer.hudHalfWidth, viewer.hudHalfWidth, -viewer.hudHalfHeight,
+              viewer.hudHalfHeight, 1.0, 400.0);
+    glTranslatef(0.0f, 0.0f, -5.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glNormal3f(1.0f, 1.0f, 1.0f);
+
+    viewer.lightPosition[0] = 0.0f;
+    viewer.lightPosition[1] = 0.0f;
+    viewer.lightPosition[2] = 100.0f;
+    viewer.lightPosition[3] = viewer.directionalLight == 1 ? 0.8f : 0.0f;
+    glLightfv(GL_LIGHT0, GL_POSITION, viewer.lightPosition);
+
+    updateRates(wholeSeconds());
+    HudLayout layout;
+    layoutHud(&layout);
+    for (int i = 0; i < layout.textCount; i++) {
+        const HudText& text = layout.texts[i];
+        drawStrokeText(text.x, text.y, text.text, HUD_TEXT_SCALE);
+    }
+    if (layout.cross) drawCross();
+    if (layout.colourBar) drawColourBar(layout);
+    glPopMatrix();
+}

@@ -1,8 +1,61 @@
-// The heads-up display drawn over the terrain.
+// The heads-up display drawn over the terrain: rates, modes, marker readouts, the view
+// position, the label and the colour bar. Writes the rate fields and trianglesDrawn; reads
+// the modes, the markers, the view angles, the area and the colour ramp.
 #pragma once
+
+#include "app/viewer_state.h"
+
+constexpr float HUD_TEXT_SCALE = 0.00038f;
+constexpr float BAR_LABEL_SCALE = 0.00032f;
+constexpr int HUD_TEXT_CAP = 20;
+constexpr int BAR_LABELS = 9;
+
+// One text of the overlay, at (x, y) in HUD units.
+struct HudText {
+    float x;
+    float y;
+    char text[TEXT_CAP];
+};
+
+// Everything the overlay shows in one frame, worked out without drawing.
+struct HudLayout {
+    HudText texts[HUD_TEXT_CAP];  // white texts at HUD_TEXT_SCALE, in drawing order
+    int textCount;
+    bool cross;                     // centre cross (whole globe, full HUD)
+    bool colourBar;                 // bar and its labels (not while the texture is shown)
+    HudText barLabels[BAR_LABELS];  // at BAR_LABEL_SCALE, bottom first
+    bool pointer;                   // bar pointer at the centre height (whole globe)
+    float pointerY;                 // the pointer tip's y
+};
 
 // Draws the whole overlay and leaves the HUD projection loaded.
 void drawHud();
 
 // Stroke-font text at (x, y) in HUD units.
 void drawStrokeText(float x, float y, const char* text, float scale);
+
+// Counts one HUD frame at the clock value now (whole seconds) and, once more than four seconds
+// have passed since the last update, refreshes the rate texts.
+void updateRates(long now);
+
+// Texts, shapes and their places for the current state.
+void layoutHud(HudLayout* layout);
+
+// Longitude and latitude of marker k (0 or 1), degrees.
+void markerPosition(int k, float* lng, float* lat);
+
+// Height of marker k in metres.
+int markerHeight(int k);
+
+// Great-circle distance in km between two points given in degrees, and the half-chord term
+// a that the gradient tests for zero.
+float markerDistance(float lng1, float lat1, float lng2, float lat2, float* a);
+
+// Slope in degrees for a height difference in metres over a distance in km.
+float markerGradient(int heightDiff, float distance, float a);
+
+// Height in metres of the grid point at the view centre.
+float centreHeight();
+
+// Position 0..128 on the colour bar of a height in metres.
+float colourBarPosition(float height);

@@ -1,10 +1,329 @@
 #include "ui/keys.h"
 
+#include <GL/freeglut.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/console.h"
 #include "app/platform.h"
+#include "app/viewer_state.h"
+#include "colour/contours.h"
+#include "colour/scales.h"
+#include "mesh/normals.h"
+#include "mesh/strips.h"
+#include "render/trackball.h"
+#include "ui/screenshots.h"
+
+namespace {
+
+// One function-key target. A pole keeps the current view longitude; no label means no entry.
+struct Landmark {
+    float lng;
+    float lat;
+    const char* label;
+    bool pole;
+};
+
+struct LandmarkTable {
+    const char* body;
+    Landmark rows[12];
+};
+
+const LandmarkTable landmarkTables[] = {
+    {"Earth",
+     {{180.0f, -51.5f, "London", false},
+      {106.0f, -40.8f, "New York", false},
+      {319.6f, -36.0f, "Tokyo", false},
+      {217.0f, -56.0f, "Moscow", false},
+      {331.0f, 33.8f, "Sydney", false},
+      {257.0f, -29.0f, "Delhi", false},
+      {198.0f, 34.0f, "Cape Town", false},
+      {214.5f, -32.1f, "Tel Aviv", false},
+      {122.0f, 35.0f, "Buenos Aires", false},
+      {56.5f, -49.5f, "Vancouver", false},
+      {0.0f, -90.0f, "North Pole", true},
+      {0.0f, 90.0f, "South Pole", true}}},
+    {"Mars",
+     {{147.0f, 44.0f, "Mars 2 (USSR) 1971", false},
+      {202.0f, 45.0f, "Mars 3 (USSR) 1971", false},
+      {335.0f, 24.0f, "Mars 6 (USSR) 1976", false},
+      {312.5f, -24.0f, "Viking 1 (USA) 1975", false},
+      {134.0f, -48.0f, "Viking 2 (USA) 1975", false},
+      {326.45f, -19.33f, "Pathfinder (USA) 1997", false},
+      {165.0f, 76.6f, "Mars Polar Lander (USA) 1999", false},
+      {226.5f, -18.0f, "Olympus Mons", false},
+      {350.55f, -40.9f, "The Face(Cydonia)", false},
+      {68.0f, 41.0f, "Hellas Impact Basin", false},
+      {0.0f, -90.0f, "North Pole", true},
+      {0.0f, 90.0f, "South Pole", true}}},
+    {"Venus",
+     {{191.24f, -62.35f, "Lowest Point", false},
+      {0.62f, -64.67f, "Heighest Point", false},
+      {},
+      {},
+      {},
+      {},
+      {},
+      {},
+      {},
+      {},
+      {0.0f, -90.0f, "North Pole", true},
+      {0.0f, 90.0f, "South Pole", true}}},
+};
+
+const LandmarkTable* landmarksOf(const char* body) {
+    for (const LandmarkTable& table : landmarkTables) {
+        if (strcmp(body, table.body) == 0) return &table;
+    }
+    return nullptr;
+}
+
+void changeContourInterval(bool finer) {
+    if (finer) {
+        if (viewer.contourInterval <= 50) return;
+        viewer.contourInterval /= 2;
+    } else {
+        if (viewer.contourInterval >= 1000) return;
+        viewer.contourInterval *= 2;
+    }
+    recolour();
+}
+
+void selectColourScale(int scale) {
+    viewer.colourScale = scale;
+    buildColourRamp(viewer.rampSteps);
+    colourByHeight();
+}
+
+void toggleAutoResolution() {
+    viewer.autoResolution = !viewer.autoResolution;
+    viewer.resolution = 1;
+    if (viewer.autoResolution) {
+        viewer.targetResolution = 3;
+        buildStripIndices(3);
+        restoreResolution();
+    } else {
+        viewer.targetResolution = 1;
+        buildStripIndices(1);
+    }
+}
+
+void toggleDirectionalLight() {
+    if (!viewer.lightingOn) return;
+    viewer.directionalLight = viewer.directionalLight == 1 ? 0 : 1;
+    viewer.lightPosition[3] = viewer.directionalLight == 1 ? 0.8f : 0.0f;
+    glLightfv(GL_LIGHT0, GL_POSITION, viewer.lightPosition);
+}
+
+void toggleFullScreen() {
+    viewer.fullScreen = 1 - viewer.fullScreen;
+    if (viewer.fullScreen == 1) {
+        viewer.savedWindowX = glutGet(GLUT_WINDOW_X);
+        viewer.savedWindowY = glutGet(GLUT_WINDOW_Y);
+        glutFullScreen();
+        return;
+    }
+    glutPositionWindow(viewer.savedWindowX, viewer.savedWindowY);
+    glutReshapeWindow(viewer.windowedWidth, viewer.windowedHeight);
+    setWindowedFrustum(viewer.windowedWidth, viewer.windowedHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-viewer.frustumHalfWidth, viewer.frustumHalfWidth, -viewer.frustumHalfHeight,
+              viewer.frustumHalfHeight, 1.0, 400.0);
+    glTranslatef(0.0f, 0.0f, viewer.zoom);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void toggleLighting() {
+    viewer.lightingOn = !viewer.lightingOn;
+    if (viewer.lightingOn) {
+        enableLighting();
+    } else {
+        disableLighting();
+    }
+}
+
+void advanceDrawMode() {
+    viewer.drawMode = (viewer.drawMode + 1) % 3;
+    if (viewer.drawMode == 0) {
+        viewer.primitive = GL_QUAD_STRIP;
+        restoreResolution();
+        return;
+    }
+    viewer.primitive = viewer.drawMode == 1 ? GL_LINE_STRIP : GL_POINTS;
+    buildStripIndices(viewer.targetResolution);
+}
+
+void toggleSpecular() {
+    static const float off[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    static const float on[4] = {0.7f, 0.7f, 0.7f, 0.7f};
+    viewer.specularOn = !viewer.specularOn;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, viewer.specularOn ? on : off);
+}
+
+void changeNormalFactor(bool stronger) {
+    if (stronger) {
+        if (viewer.normalFactor >= 64.0f) return;
+        viewer.normalFactor *= 2.0f;
+        printf("Increasing Lighting Normals to X%.1f\n", viewer.normalFactor);
+    } else {
+        if (viewer.normalFactor <= 1.0f) return;
+        viewer.normalFactor /= 2.0f;
+        printf("Decreasing Lighting Normals to X%d\n", static_cast<int>(viewer.normalFactor));
+    }
+    fflush(stdout);
+    applyNormalFactor();
+}
+
+void flyToLandmark(int key) {
+    if (!viewer.wholeGlobe) return;
+    const LandmarkTable* table = landmarksOf(viewer.bodyName);
+    if (table == nullptr) return;
+    const Landmark& mark = table->rows[key - GLUT_KEY_F1];
+    if (mark.label == nullptr) return;
+    viewer.flyLng = mark.pole ? viewer.viewLng : mark.lng;
+    viewer.flyLat = mark.lat;
+    viewer.flyFrames = viewer.flySteps;
+    viewer.flyName = mark.label;
+}
+
+void zoomStep(bool nearer) {
+    if (nearer) {
+        viewer.zoom += 4.0f;
+    } else {
+        if (viewer.zoom <= -300.0f) return;
+        viewer.zoom -= 4.0f;
+    }
+    viewer.lodCountdown = 5;
+}
+
+void stepResolution(bool finer) {
+    if (viewer.autoResolution) return;
+    if (finer) {
+        if (viewer.resolution <= 1) return;
+        viewer.resolution--;
+    } else {
+        if (viewer.resolution >= 3) return;
+        viewer.resolution++;
+    }
+    viewer.targetResolution = viewer.resolution;
+    buildStripIndices(viewer.resolution);
+}
+
+}  // namespace
+
+void enableLighting() {
+    glEnable(GL_LIGHTING);
+    glEnableClientState(GL_NORMAL_ARRAY);
+}
+
+void disableLighting() {
+    glDisable(GL_LIGHTING);
+    glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+void recolour() {
+    if (viewer.colourScale == 9) {
+        loadTextureMap(viewer.texturePath);
+    } else {
+        colourByHeight();
+    }
+}
+
+void setWindowedFrustum(int width, int height) {
+    if (width > height) {
+        viewer.frustumHalfHeight = 0.245f;
+        viewer.frustumHalfWidth = 0.245f * static_cast<float>(width) / static_cast<float>(height);
+    } else {
+        viewer.frustumHalfWidth = 0.245f;
+        viewer.frustumHalfHeight = 0.245f * static_cast<float>(height) / static_cast<float>(width);
+    }
+}
 
 void onKey(unsigned char key, int, int) {
-    if (key == 27 || key == 'q' || key == 'Q') endProcess(0);
+    if (key >= '1' && key <= '9') {
+        selectColourScale(key - '1');
+        return;
+    }
+    switch (toupper(key)) {
+        case 27:
+        case 'Q':
+            endProcess(0);
+        case ',':
+        case '<':
+            changeContourInterval(true);
+            break;
+        case '.':
+        case '>':
+            changeContourInterval(false);
+            break;
+        case '0':
+            if (strcmp(viewer.bodyName, "Mars") == 0) loadTextureMap(viewer.texturePath);
+            break;
+        case 'A':
+            toggleAutoResolution();
+            break;
+        case 'C':
+            viewer.contoursOn = !viewer.contoursOn;
+            recolour();
+            break;
+        case 'D':
+            toggleDirectionalLight();
+            break;
+        case 'F':
+            toggleFullScreen();
+            break;
+        case 'H':
+            viewer.hudMode++;
+            if (viewer.hudMode > 2) viewer.hudMode = 0;
+            break;
+        case 'K':
+            printKeyList();
+            break;
+        case 'L':
+            toggleLighting();
+            break;
+        case 'M':
+            advanceDrawMode();
+            break;
+        case 'S':
+            toggleSpecular();
+            break;
+        case 'X':
+            toggleRecording();
+            break;
+        case '[':
+            changeNormalFactor(false);
+            break;
+        case ']':
+            changeNormalFactor(true);
+            break;
+        default:
+            break;
+    }
 }
-void onSpecialKey(int, int, int) {}
-void enableLighting() {}
-void disableLighting() {}
+
+void onSpecialKey(int key, int, int) {
+    if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F12) {
+        flyToLandmark(key);
+        return;
+    }
+    switch (key) {
+        case GLUT_KEY_UP:
+            zoomStep(true);
+            break;
+        case GLUT_KEY_DOWN:
+            zoomStep(false);
+            break;
+        case GLUT_KEY_RIGHT:
+            stepResolution(true);
+            break;
+        case GLUT_KEY_LEFT:
+            stepResolution(false);
+            break;
+        default:
+            break;
+    }
+}

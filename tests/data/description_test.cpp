@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,9 +53,15 @@ TEST_F(DescriptionTest, WholeGlobeNeedsTheFullAreaAndTheSphereFlag) {
         bool whole;
     };
     const Case cases[] = {
-        {-180, 180, 90, -90, 1, true}, {-180, 180, 90, -90, 0, false},
-        {0, 360, 90, -90, 1, true},    {-180, 180, 80, -90, 1, false},
-        {-90, 90, 90, -90, 1, false},  {-180, 180, 90, -90, 2, false},
+        {-180, 180, 90, -90, 1, true},
+        {-180, 180, 90, -90, 0, false},
+        {0, 360, 90, -90, 1, true},
+        {-180, 180, 80, -90, 1, false},
+        {-90, 90, 90, -90, 1, false},
+        {-180, 180, 90, -90, 2, false},
+        // Differences of bounds at the ends of int must not wrap round.
+        {INT_MIN, INT_MAX, INT_MAX, INT_MIN, 1, false},
+        {INT_MAX, INT_MIN, INT_MIN, INT_MAX, 1, false},
     };
     for (const Case& c : cases) {
         viewer.areaWest = c.west;
@@ -92,6 +99,7 @@ TEST_F(DescriptionTest, UnusableDescriptionsStop) {
         {"", "holds 0 of the 5 values"},
         {"Area -10 10 5 5 0 0 0 0", "has north bound 5 equal to south bound 5 - Press any key"},
         {"P 0 1 2 3", "has north bound 0 equal to south bound 0"},
+        {"P -2147483648 0 0 0", "has north bound -2147483648 equal to south bound -2147483648"},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(readDescriptionText(c.text), ::testing::ExitedWithCode(1), c.message) << c.text;

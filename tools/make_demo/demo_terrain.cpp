@@ -132,7 +132,7 @@ float fractalNoise(const float p[3], float frequency, int octaves, int field) {
     return 1.6f * sum / norm;
 }
 
-// --- Random numbers for the crater population: a fixed stream, the same on every run. ---
+// --- Random numbers for the lattice and the craters: a fixed stream, the same every run. ---
 
 uint64_t randomState;
 
@@ -482,12 +482,12 @@ void buildDemoHeights() {
     prepareTables();
     layHighlandsAndPlains();
     carveBasins();
-    scatterCraters(10000, 11.0f, 220.0f, 1.0f, 0.3f, false, 0x5eed0001ull);
+    scatterCraters(10000, 11.0f, 220.0f, 0.6f, 0.15f, false, 0x5eed0001ull);
     raiseVolcanicProvinces();
     buildShieldVolcanoes();
     cutCanyons();
     layPolarCaps();
-    scatterCraters(2500, 11.0f, 70.0f, 1.0f, 0.8f, true, 0x5eed0002ull);
+    scatterCraters(1500, 11.0f, 70.0f, 1.0f, 0.6f, true, 0x5eed0002ull);
     for (int i = 0; i < DEMO_POINTS; i++) {
         // Sediment fills the deepest floors: heights below the fill level settle softly to it.
         if (relief[i] < FILL_LEVEL) {

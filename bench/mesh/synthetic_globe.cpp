@@ -1,0 +1,72 @@
+#include "synthetic_globe.h"
+
+#include <unistd.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mesh/grid.h"
+
+namespace {
+
+int16_t globeHeight(int col, int row) {
+    const double lng = col * (2.0 * M_PI / MAX_GRID);
+    const double lat = row * (M_PI / (MAX_GRID - 1));
+    double h = 6000.0 + 5000.0 * sin(3.0 * lng) * sin(2.0 * lat) +
+               3000.0 * cos(7.0 * lng + 1.3) * sin(5.0 * lat) +
+               1500.0 * sin(23.0 * lng) * cos(19.0 * lat);
+    // Integer noise keeps neighbouring normals from being all alike.
+    uint32_t k = static_cast<uint32_t>(col) * 73856093u ^ static_cast<uint32_t>(row) * 19349663u;
+    k ^= k >> 13;
+    k *= 0x5bd1e995u;
+    k ^= k >> 15;
+    h += static_cast<double>(k % 401) - 200.0;
+    return static_cast<int16_t>(h);
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+    FILE* file = fopen(path.c_str(), "w");
+    if (file == nullptr) return false;
+    fputs(text.c_str(), file);
+    return fclose(file) == 0;
+}
+
+}  // namespace
+
+bool writeSyntheticGlobe(const char* dir) {
+    const std::string base(dir);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(2 * MAX_GRID * MAX_GRID);
+    for (int row = 0; row < MAX_GRID; row++) {
+        for (int col = 0; col < MAX_GRID; col++) {
+            const uint16_t h = static_cast<uint16_t>(globeHeight(col, row));
+            bytes.push_back(static_cast<uint8_t>(h & 0xff));
+            bytes.push_back(static_cast<uint8_t>(h >> 8));
+        }
+    }
+    FILE* raw = fopen((base + "globe.raw").c_str(), "wb");
+    if (raw == nullptr) return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), raw) == bytes.size();
+    if (fclose(raw) != 0 || !written) return false;
+
+    std::string settings;
+    for (int i = 0; i < 13; i++) {
+        char line[64];
+        snprintf(line, sizeof line, "%g %g %g\n", i / 12.0, 0.5, 1.0 - i / 12.0);
+        settings += line;
+    }
+    settings += "0 0 0.2\n36\n";
+    return writeText(base + "globe.ini", "Globe -180 180 90 -90 0 0 0 0 0 0 0\n") &&
+           writeText(base + "Ulvaro.ini", settings) &&
+           writeText(base + "Ulvaro.tmp",
+                     "globe\n" + base + "\n-4000\n2000\n12000\n-32000\n2\n1404\n1404\n1\nraw\n");
+}
+
+void removeSyntheticGlobe(const char* dir) {
+    const std::string base(dir);
+    for (const char* name : {"globe.raw", "globe.ini", "Ulvaro.ini", "Ulvaro.tmp"})
+        remove((base + name).c_str());
+    rmdir(dir);
+}

@@ -1,0 +1,11 @@
+// A deterministic stand-in for a real 1404 x 1404 globe: rolling relief, basins and ridges with
+// a little integer noise, about -3000 to 15000 metres, written as the files a launch file
+// names.
+#pragma once
+
+// Writes DIR/globe.raw, DIR/globe.ini, DIR/Ulvaro.ini and DIR/Ulvaro.tmp (dataDir = DIR).
+// DIR ends with "/". False when a file cannot be written.
+bool writeSyntheticGlobe(const char* dir);
+
+// Removes those files and the folder DIR itself.
+void removeSyntheticGlobe(const char* dir);

@@ -1,0 +1,126 @@
+#include "fuzz/fuzz_support.h"
+
+#include <dirent.h>
+#include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/startup.h"
+#include "app/viewer_state.h"
+#include "data/loader.h"
+#include "mesh/grid.h"
+
+namespace {
+
+char folder[PATH_CAP];  // private folder with its trailing "/", made on first use
+
+constexpr int16_t fenceHeight = 0x5a5a;
+constexpr Colour fenceColour = {0xa5, 0x5a, 0xa5, 0x5a};
+
+void removeFolder() {
+    DIR* dir = opendir(folder);
+    if (dir == nullptr) return;
+    char path[PATH_CAP + 256];
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        snprintf(path, sizeof path, "%s%s", folder, entry->d_name);
+        unlink(path);
+    }
+    closedir(dir);
+    rmdir(folder);
+}
+
+// Memory-backed when the machine has /dev/shm: every input is written there once.
+void makeFolder() {
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    snprintf(folder, sizeof folder, "%s/ulvaro-fuzz-XXXXXX", base);
+    if (mkdtemp(folder) == nullptr) {
+        perror("mkdtemp");
+        abort();
+    }
+    strcat(folder, "/");
+    atexit(removeFolder);
+}
+
+bool insideStore(int col, int row) {
+    return col < MAX_GRID && row < MAX_GRID;
+}
+
+}  // namespace
+
+void resetViewer() {
+    if (folder[0] == '\0') makeFolder();
+    viewer = ViewerState{};
+    setStartValues();
+    setLoadStartValues();
+    strcpy(viewer.exeDir, folder);
+}
+
+void usePrivateDataset(const char* heightExt) {
+    strcpy(viewer.datasetName, "crater");
+    strcpy(viewer.dataDir, folder);
+    snprintf(viewer.heightExt, TEXT_CAP, "%s", heightExt);
+    buildPaths();
+}
+
+void writeInput(const char* name, const uint8_t* data, size_t size) {
+    char path[PATH_CAP + 64];
+    snprintf(path, sizeof path, "%s%s", folder, name);
+    FILE* file = fopen(path, "wb");
+    if (file == nullptr || fwrite(data, 1, size, file) != size || fclose(file) != 0) {
+        perror(path);
+        abort();
+    }
+}
+
+int gridSide(uint8_t byte) {
+    return byte < 252 ? 2 + byte % 48 : MAX_GRID - (255 - byte);
+}
+
+void fenceGrid() {
+    for (int col = 0; col < viewer.gridCols; col++) {
+        memset(&cells[cellIndex(col, 0)], 0, sizeof cells[0] * viewer.gridRows);
+        memset(&colours[cellIndex(col, 0)], 0, sizeof colours[0] * viewer.gridRows);
+    }
+    // Row gridRows of a column is row 0 of the next one when the grid is full height, so the
+    // fence only stands where it lies outside every grid point.
+    for (int col = 0; col <= viewer.gridCols; col++) {
+        if (!insideStore(col, viewer.gridRows)) break;
+        cells[cellIndex(col, viewer.gridRows)].height = fenceHeight;
+        colours[cellIndex(col, viewer.gridRows)] = fenceColour;
+    }
+    for (int row = 0; row <= viewer.gridRows; row++) {
+        if (!insideStore(viewer.gridCols, row)) break;
+        cells[cellIndex(viewer.gridCols, row)].height = fenceHeight;
+        colours[cellIndex(viewer.gridCols, row)] = fenceColour;
+    }
+}
+
+bool fenceIntact() {
+    auto marked = [](int col, int row) {
+        const Colour& c = colours[cellIndex(col, row)];
+        return cells[cellIndex(col, row)].height == fenceHeight && c.r == fenceColour.r &&
+               c.g == fenceColour.g && c.b == fenceColour.b && c.a == fenceColour.a;
+    };
+    for (int col = 0; col <= viewer.gridCols; col++) {
+        if (!insideStore(col, viewer.gridRows)) break;
+        if (!marked(col, viewer.gridRows)) return false;
+    }
+    for (int row = 0; row <= viewer.gridRows; row++) {
+        if (!insideStore(viewer.gridCols, row)) break;
+        if (!marked(viewer.gridCols, row)) return false;
+    }
+    return true;
+}
+
+void require(bool holds, const char* rule) {
+    if (holds) return;
+    // The sanitizers' report stream stays open when the fuzzer silences the target's output.
+    char summary[256];
+    snprintf(summary, sizeof summary, "broken rule: %s", rule);
+    __sanitizer_report_error_summary(summary);
+    abort();
+}

@@ -1,0 +1,42 @@
+// Shared by the fuzz targets: a fresh viewer for every input, a private folder where the input
+// becomes the file the viewer opens, a fence around the part of the grid a dataset uses, and a
+// way through the error stops, which the fuzz build throws as the exit status.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The start values of start-up and of the loader, with exeDir set to the private folder.
+void resetViewer();
+
+// Names the dataset "crater" in the private folder, with the given height file extension, and
+// builds every path from that as start-up does.
+void usePrivateDataset(const char* heightExt);
+
+// Writes the bytes to `name` in the private folder.
+void writeInput(const char* name, const uint8_t* data, size_t size);
+
+// A grid side from one input byte: mostly small grids, which run fast, and now and then one of
+// the largest sides, where the arrays end.
+int gridSide(uint8_t byte);
+
+// Zeroes the heights and colours of the gridCols x gridRows points and marks the row and the
+// column just past them, where a reader that overruns the grid would write first.
+void fenceGrid();
+
+// The row and the column past the grid still hold their marks.
+bool fenceIntact();
+
+// Reports the broken rule and aborts, so that libFuzzer keeps the input that broke it.
+void require(bool holds, const char* rule);
+
+// Runs step and returns the exit status of an error stop inside it, or -1 when it ran through.
+template <typename Step>
+int runUntilStop(Step step) {
+    try {
+        step();
+    } catch (int status) {
+        return status;
+    }
+    return -1;
+}

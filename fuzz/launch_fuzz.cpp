@@ -1,0 +1,40 @@
+// The launch file beside the executable, read and turned into paths as start-up does. Whatever
+// it holds, the result is an error stop, or a grid the store can hold with every text and path
+// ending inside its buffer.
+#include <cstring>
+#include <initializer_list>
+
+#include "app/startup.h"
+#include "app/viewer_state.h"
+#include "fuzz/fuzz_support.h"
+#include "mesh/grid.h"
+
+namespace {
+
+bool ends(const char* text, size_t cap) {
+    return memchr(text, '\0', cap) != nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    resetViewer();
+    writeInput("Ulvaro.tmp", data, size);
+    const int status = runUntilStop([] {
+        readLaunchFile();
+        buildPaths();
+    });
+    if (status >= 0) {
+        require(status == 1, "an error stop ends the process with status 1");
+        return 0;
+    }
+    require(viewer.gridCols >= 2 && viewer.gridCols <= MAX_GRID, "accepted columns fit the store");
+    require(viewer.gridRows >= 2 && viewer.gridRows <= MAX_GRID, "accepted rows fit the store");
+    for (const char* text : {viewer.datasetName, viewer.dataDir, viewer.heightExt})
+        require(ends(text, TEXT_CAP), "a launch text ends inside its buffer");
+    for (const char* path : {viewer.screenshotDir, viewer.settingsPath, viewer.descriptionPath,
+                             viewer.heightPath, viewer.texturePath, viewer.cullPath})
+        require(ends(path, PATH_CAP), "a path ends inside its buffer");
+    require(strcmp(viewer.bodyName, "Mars") == 0, "the body is always Mars");
+    return 0;
+}

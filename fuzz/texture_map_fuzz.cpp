@@ -1,0 +1,28 @@
+// The texture map loader on the dataset's ".raw" colour file, with contours on or off. The first
+// three input bytes choose the grid, the contours and their interval; the rest is the file.
+#include "app/viewer_state.h"
+#include "colour/contours.h"
+#include "fuzz/fuzz_support.h"
+#include "mesh/grid.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    resetViewer();
+    viewer.gridCols = gridSide(data[0]);
+    viewer.gridRows = gridSide(data[1]);
+    viewer.contoursOn = (data[2] & 1) != 0;
+    static const int intervals[6] = {50, 100, 200, 400, 800, 1600};
+    viewer.contourInterval = intervals[(data[2] >> 1) % 6];
+    usePrivateDataset("raw");
+    writeInput("crater.raw", data + 3, size - 3);
+    fenceGrid();
+    // Stored heights over the whole 16-bit range, so that contours cross the grid.
+    for (int col = 0; col < viewer.gridCols; col++) {
+        for (int row = 0; row < viewer.gridRows; row++)
+            cells[cellIndex(col, row)].height = static_cast<int16_t>(col * 977 + row * 1291);
+    }
+    loadTextureMap(viewer.texturePath);
+    require(viewer.colourScale == 9, "the texture map is the colour scale in use");
+    require(fenceIntact(), "the loader writes only inside the grid");
+    return 0;
+}

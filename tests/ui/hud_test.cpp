@@ -1,0 +1,274 @@
+#include "ui/hud.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/ui/ui_fixture.h"
+
+namespace {
+
+std::vector<std::string> shown(const HudLayout& layout) {
+    std::vector<std::string> out;
+    char line[400];
+    for (int i = 0; i < layout.textCount; i++) {
+        const HudText& t = layout.texts[i];
+        snprintf(line, sizeof line, "%.2f %.2f %s", t.x, t.y, t.text);
+        out.push_back(line);
+    }
+    return out;
+}
+
+class HudTest : public UiTest {
+   protected:
+    // A 1404 x 1404 globe with two markers one column apart on the equator, 1000 m apart in
+    // height, and a view centre 1000 m high.
+    void SetUp() override {
+        UiTest::SetUp();
+        viewer.gridCols = MAX_GRID;
+        viewer.gridRows = MAX_GRID;
+        viewer.areaWest = -180;
+        viewer.areaEast = 180;
+        viewer.areaNorth = 90;
+        viewer.areaSouth = -90;
+        viewer.wholeGlobe = true;
+        viewer.heightMin = -8000.0f;
+        viewer.colourLow = -100.0f;
+        viewer.colourMid = 500.0f;
+        viewer.colourHigh = 1100.0f;
+        snprintf(viewer.datasetName, sizeof viewer.datasetName, "crater");
+        snprintf(viewer.placeLabel, sizeof viewer.placeLabel, "Olympus Mons");
+        snprintf(viewer.fpsText, sizeof viewer.fpsText, "FPS: 1.50 ");
+        snprintf(viewer.tpsText, sizeof viewer.tpsText, "TPS: 2.00M");
+        viewer.cullBand = 1;
+        viewer.markerCount = 2;
+        viewer.markerCol[0] = 702;
+        viewer.markerRow[0] = 702;
+        viewer.markerCol[1] = 703;
+        viewer.markerRow[1] = 702;
+        cells[cellIndex(702, 702)].height = 8100;
+        cells[cellIndex(703, 702)].height = 9100;
+        viewer.viewLng = 123.456f;
+        viewer.viewLat = -45.5f;
+        cells[cellIndex(481, 347)].height = 9000;
+    }
+};
+
+TEST_F(HudTest, TextsAndShapesInEachMode) {
+    const std::vector<std::string> modes = {
+        "-1.20 1.00 FPS: 1.50 ", "-1.20 0.92 TPS: 2.00M",     "-1.20 0.84 Cull: 2",
+        "-1.20 0.76 Res: Auto",  "-1.20 0.60 Lighting: x2.0", "-1.20 0.68 Contour: Off",
+    };
+    const std::vector<std::string> flatModes = {
+        "-1.20 1.00 FPS: 1.50 ",     "-1.20 0.92 TPS: 2.00M",   "-1.20 0.76 Res: Auto",
+        "-1.20 0.60 Lighting: x2.0", "-1.20 0.68 Contour: Off",
+    };
+    const std::vector<std::string> oneMarker = {
+        "-0.05 1.14 Height1: 100m",
+        "-0.50 1.14 0.00  0.00",
+    };
+    const std::vector<std::string> twoMarkers = {
+        "-0.05 1.14 Height1: 100m",     "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: 1100m",
+        "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km",
+        "0.40 0.98 Gradient: 3.751Deg",
+    };
+    const std::vector<std::string> position = {"0.90 1.14 Lng: 123.46", "0.90 1.06 Lat: -45.50",
+                                               "0.90 0.98 Alt: 1000"};
+    const std::vector<std::string> earthPosition = {"0.90 1.14 Lng: -56.54",
+                                                    "0.90 1.06 Lat: -45.50"};
+    auto join = [](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+
+    struct Case {
+        const char* name;
+        int hudMode;
+        bool wholeGlobe;
+        int markers;
+        int colourScale;
+        const char* body;
+        std::vector<std::string> texts;
+        bool cross, bar, pointer;
+    };
+    const Case cases[] = {
+        {"full globe", 2, true, 2, 3, "Mars",
+         join({modes, twoMarkers, position, {"-1.20 1.14 Olympus Mons"}}), true, true, true},
+        {"markers only", 1, true, 1, 3, "Mars", join({oneMarker, {"-1.20 1.14 Olympus Mons"}}),
+         false, true, true},
+        {"flat patch", 2, false, 0, 3, "Mars", join({flatModes, {"-1.20 1.14 crater"}}), false,
+         true, false},
+        {"texture shown", 1, true, 0, 9, "Mars", {"-1.20 1.14 Olympus Mons"}, false, false, false},
+        {"earth", 2, true, 0, 3, "Earth", join({modes, earthPosition, {"-1.20 1.14 Olympus Mons"}}),
+         true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer.hudMode = c.hudMode;
+        viewer.wholeGlobe = c.wholeGlobe;
+        viewer.markerCount = static_cast<int8_t>(c.markers);
+        viewer.colourScale = c.colourScale;
+        viewer.bodyName = c.body;
+        HudLayout layout;
+        layoutHud(&layout);
+        EXPECT_EQ(shown(layout), c.texts);
+        EXPECT_EQ(layout.cross, c.cross);
+        EXPECT_EQ(layout.colourBar, c.bar);
+        EXPECT_EQ(layout.pointer, c.pointer);
+    }
+}
+
+TEST_F(HudTest, ModeColumnTexts) {
+    struct Case {
+        bool autoResolution;
+        int builtStep;
+        bool contoursOn;
+        float normalFactor;
+        const char* resolution;
+        const char* contour;
+        const char* lighting;
+    };
+    const Case cases[] = {
+        {true, 1, false, 2.0f, "Res: Auto", "Contour: Off", "Lighting: x2.0"},
+        {false, 1, true, 64.0f, "Res: High", "Contour: 200m", "Lighting: x64.0"},
+        {false, 2, false, 1.0f, "Res: Medium", "Contour: Off", "Lighting: x1.0"},
+        {false, 3, true, 16.0f, "Res: Low", "Contour: 200m", "Lighting: x16.0"},
+    };
+    viewer.hudMode = 2;
+    viewer.markerCount = 0;
+    viewer.contourInterval = 200;
+    for (const Case& c : cases) {
+        viewer.autoResolution = c.autoResolution;
+        viewer.builtStep = c.builtStep;
+        viewer.contoursOn = c.contoursOn;
+        viewer.normalFactor = c.normalFactor;
+        HudLayout layout;
+        layoutHud(&layout);
+        EXPECT_STREQ(layout.texts[3].text, c.resolution);
+        EXPECT_STREQ(layout.texts[4].text, c.lighting);
+        EXPECT_STREQ(layout.texts[5].text, c.contour);
+    }
+}
+
+TEST_F(HudTest, MarkersOnOnePointAreNoDistanceApart) {
+    viewer.markerCol[1] = 702;
+    float a = -1.0f;
+    EXPECT_NEAR(markerDistance(12.5f, -30.0f, 12.5f, -30.0f, &a), 0.05f, 1e-6f);
+    EXPECT_EQ(a, 0.0f);
+    EXPECT_NEAR(markerGradient(0, 0.05f, 0.0f), 90.0f, 1e-3f);
+
+    viewer.hudMode = 1;
+    HudLayout layout;
+    layoutHud(&layout);
+    const std::vector<std::string> texts = shown(layout);
+    EXPECT_EQ(texts[3], "0.40 1.14 Height Diff: 0m");
+    EXPECT_EQ(texts[5], "0.40 1.06 Distance: 0.1km");
+    EXPECT_EQ(texts[6], "0.40 0.98 Gradient: 90.000Deg");
+}
+
+TEST_F(HudTest, KnownDistances) {
+    struct Case {
+        float lng1, lat1, lng2, lat2;
+        int diff;
+        const char* distance;
+        const char* gradient;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 90.0f, 0.0f, 1000, "5336.0", "0.011"},
+        {-130.0f, -40.0f, -80.0f, -30.0f, 1000, "2466.3", "0.023"},
+        {0.0f, 0.0f, 0.25640869f, 0.0f, 1000, "15.3", "3.751"},
+        {10.0f, 89.0f, 190.0f, 89.0f, 0, "118.6", "0.000"},  // over the pole
+    };
+    for (const Case& c : cases) {
+        float a = 0.0f;
+        const float distance = markerDistance(c.lng1, c.lat1, c.lng2, c.lat2, &a);
+        char text[32];
+        snprintf(text, sizeof text, "%.1f", distance);
+        EXPECT_STREQ(text, c.distance) << c.lng1 << "," << c.lat1;
+        snprintf(text, sizeof text, "%.3f", markerGradient(c.diff, distance, a));
+        EXPECT_STREQ(text, c.gradient) << c.lng1 << "," << c.lat1;
+    }
+}
+
+TEST_F(HudTest, RatesUpdateAfterMoreThanFourWholeSeconds) {
+    viewer.trianglesDrawn = 7000000;
+    updateRates(1000);
+    // The first update spans the whole clock value.
+    EXPECT_STREQ(viewer.fpsText, "FPS: 0.00 ");
+    EXPECT_STREQ(viewer.tpsText, "TPS: 0.01M");
+    EXPECT_EQ(viewer.trianglesDrawn, 0);
+    EXPECT_EQ(viewer.lastUpdateSeconds, 1000.0);
+
+    viewer.trianglesDrawn = 12500000;
+    for (int i = 0; i < 9; i++)
+        updateRates(1004);
+    EXPECT_STREQ(viewer.fpsText, "FPS: 0.00 ") << "four seconds are not enough";
+    EXPECT_EQ(viewer.trianglesDrawn, 12500000);
+
+    updateRates(1005);
+    EXPECT_STREQ(viewer.fpsText, "FPS: 2.00 ");
+    EXPECT_STREQ(viewer.tpsText, "TPS: 2.50M");
+    EXPECT_EQ(viewer.trianglesDrawn, 0);
+    EXPECT_EQ(viewer.framesCounted, 11.0);
+    EXPECT_EQ(viewer.framesAtUpdate, 11.0);
+
+    // A long gap, as while the HUD was off, counts only the frames that ran the HUD.
+    updateRates(1035);
+    EXPECT_STREQ(viewer.fpsText, "FPS: 0.03 ");
+    EXPECT_STREQ(viewer.tpsText, "TPS: 0.00M");
+}
+
+TEST_F(HudTest, CentrePointAndBarPointer) {
+    viewer.gridCols = 8;
+    viewer.gridRows = 4;
+    for (int c = 0; c < 8; c++)
+        for (int r = 0; r < 4; r++)
+            cells[cellIndex(c, r)].height = static_cast<int16_t>(8000 + 100 * c + 10 * r);
+    struct Case {
+        float lng, lat, height;
+    };
+    const Case cases[] = {
+        {0.0f, -90.0f, 0.0f},     {359.0f, 89.0f, 730.0f},
+        {360.0f, 90.0f, 0.0f},  // one past the grid in both directions
+        {360.0f, 0.0f, 20.0f},    {100.0f, 90.0f, 200.0f},
+        {140.0f, -40.0f, 310.0f},
+    };
+    for (const Case& c : cases) {
+        viewer.viewLng = c.lng;
+        viewer.viewLat = c.lat;
+        EXPECT_EQ(centreHeight(), c.height) << c.lng << "," << c.lat;
+    }
+
+    struct Bar {
+        float height, position;
+    };
+    const Bar bars[] = {{1100.1f, 128.0f}, {1100.0f, 128.0f}, {-100.5f, 0.0f}, {-100.0f, 0.0f},
+                        {500.0f, 64.0f},   {200.0f, 32.0f},   {800.0f, 96.0f}};
+    for (const Bar& b : bars)
+        EXPECT_FLOAT_EQ(colourBarPosition(b.height), b.position) << b.height;
+
+    viewer.viewLng = 140.0f;
+    viewer.viewLat = -40.0f;
+    viewer.heightMin = -7810.0f;  // centre height 500, the middle threshold
+    HudLayout layout;
+    layoutHud(&layout);
+    EXPECT_TRUE(layout.pointer);
+    EXPECT_FLOAT_EQ(layout.pointerY, (64.0f - 145.0f) / 128.0f);
+}
+
+TEST_F(HudTest, BarLabelsEverySixteenQuads) {
+    HudLayout layout;
+    layoutHud(&layout);
+    ASSERT_TRUE(layout.colourBar);
+    const char* values[BAR_LABELS] = {"-100", "50",  "200", "350", "500",
+                                      "650",  "800", "950", "1100"};
+    for (int i = 0; i < BAR_LABELS; i++) {
+        EXPECT_STREQ(layout.barLabels[i].text, values[i]);
+        EXPECT_FLOAT_EQ(layout.barLabels[i].x, -1.1f);
+        EXPECT_FLOAT_EQ(layout.barLabels[i].y, (16.0f * i - 145.0f) / 128.0f - 0.01f) << i;
+    }
+}
+
+}  // namespace
