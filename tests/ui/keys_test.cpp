@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
