@@ -83,7 +83,7 @@ void printDatasetDetails() {
 
 void applySeaLevel() {
     if (viewer.seaLevel == -32000) return;
-    const int16_t lowered = static_cast<int16_t>(viewer.seaLevel - 500);
+    const int16_t lowered = static_cast<int16_t>(static_cast<long long>(viewer.seaLevel) - 500);
     for (int x = 0; x < viewer.gridCols; x++) {
         for (int y = 0; y < viewer.gridRows; y++) {
             HeightCell& cell = cells[cellIndex(x, y)];
