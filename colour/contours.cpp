@@ -1,11 +1,14 @@
 #include "colour/contours.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "app/viewer_state.h"
 #include "mesh/grid.h"
+
+static_assert(offsetof(Colour, r) == 0 && offsetof(Colour, g) == 1, "red, green lead a Colour");
 
 // Band of every stored height for the interval in force, indexed by height + 32768; rebuilt on
 // every pass, which costs far less than one division per point.
@@ -93,14 +96,15 @@ void markContours() {
     }
 }
 
-// Rows copied together: 16 colours fill one 64-byte cache line of a column.
-static constexpr int TEXTURE_BAND = 16;
+// The copy runs in tiles of TEXTURE_BAND rows by TEXTURE_BLOCK columns, so the file bytes and
+// the colour lines of one tile stay in the first-level cache; these sizes measured fastest.
+static constexpr int TEXTURE_BAND = 8;
+static constexpr int TEXTURE_BLOCK = 32;
 
 static void copyTexturePoint(int col, int row, int cols) {
     const uint8_t* in = &textureBytes[(static_cast<size_t>(row) * cols + col) * 3];
     Colour& c = colours[cellIndex(col, row)];
-    c.r = in[0];
-    c.g = in[1];
+    memcpy(&c, in, 2);  // red and green, the first two bytes of a Colour
     c.b = in[2];
 }
 
@@ -121,15 +125,16 @@ void loadTextureMap(const char* path) {
     const size_t got = fread(textureBytes, 1, wanted, file);
     fclose(file);
 
-    // Points are copied in bands of rows, column by column, so the writes run down the
-    // column-major store while the rows of the band stay in the cache.
     const int points = static_cast<int>(got / 3);
     const int fullRows = points / cols;
     for (int band = 0; band < fullRows; band += TEXTURE_BAND) {
         const int end = band + TEXTURE_BAND < fullRows ? band + TEXTURE_BAND : fullRows;
-        for (int col = 0; col < cols; col++) {
-            for (int row = band; row < end; row++)
-                copyTexturePoint(col, row, cols);
+        for (int block = 0; block < cols; block += TEXTURE_BLOCK) {
+            const int last = block + TEXTURE_BLOCK < cols ? block + TEXTURE_BLOCK : cols;
+            for (int col = block; col < last; col++) {
+                for (int row = band; row < end; row++)
+                    copyTexturePoint(col, row, cols);
+            }
         }
     }
     for (int col = 0; col < points % cols; col++)

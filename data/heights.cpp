@@ -23,7 +23,7 @@ __attribute__((constructor)) void adviseFileBuffer() {
 }
 
 // The single-precision constant a shade above 2 to the power -24, used in double arithmetic.
-const double BMP_HEIGHT_UNIT = static_cast<double>(5.960465e-8f);
+constexpr double BMP_HEIGHT_UNIT = static_cast<double>(5.960465e-8f);
 
 int32_t readInt32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -43,28 +43,43 @@ int16_t heightFromPixelValue(int32_t v) {
     return static_cast<int16_t>(static_cast<int>(v * BMP_HEIGHT_UNIT * 32000.0));
 }
 
-// Spreads file rows first..last of a row-major raw grid over the column-major store, a band of
-// rows at a time so the rows being read stay in cache while every column takes its run.
-void storeRawRows(int first, int last, int& low, int& high) {
+// Spreads the row-major raw grid over the column-major store. Four neighbouring columns go
+// at once, so every 8-byte read of a file row serves four sequential streams of cells.
+void storeRawGrid(int& low, int& high) {
     const int cols = viewer.gridCols;
-    const int rowBytes = cols * 2;
-    const int count = last - first + 1;
-    int bandLow = low;
-    int bandHigh = high;
-    for (int x = 0; x < cols; x++) {
-        const uint8_t* src = fileBytes + static_cast<size_t>(first) * rowBytes + x * 2;
-        HeightCell* dst = &cells[cellIndex(x, first)];
-        for (int k = 0; k < count; k++) {
-            const uint8_t* p = src + static_cast<size_t>(k) * rowBytes;
-            const int16_t h = static_cast<int16_t>(p[0] | p[1] << 8);
-            dst[k].height = h;
-            bandHigh = std::max(bandHigh, static_cast<int>(h));
-            // A zero is a hole in the data, never the lowest point.
-            bandLow = std::min(bandLow, h == 0 ? bandLow : static_cast<int>(h));
+    const int rows = viewer.gridRows;
+    const size_t rowBytes = static_cast<size_t>(cols) * 2;
+    int gridLow = low;
+    int gridHigh = high;
+    auto take = [&](HeightCell& cell, const uint8_t* p) {
+        const int16_t h = static_cast<int16_t>(p[0] | p[1] << 8);
+        cell.height = h;
+        gridHigh = std::max(gridHigh, static_cast<int>(h));
+        // A zero is a hole in the data, never the lowest point.
+        gridLow = std::min(gridLow, h == 0 ? gridLow : static_cast<int>(h));
+    };
+    int x = 0;
+    for (; x + 4 <= cols; x += 4) {
+        HeightCell* c0 = &cells[cellIndex(x, 0)];
+        HeightCell* c1 = c0 + MAX_GRID;
+        HeightCell* c2 = c1 + MAX_GRID;
+        HeightCell* c3 = c2 + MAX_GRID;
+        const uint8_t* src = fileBytes + x * 2;
+        for (int y = 0; y < rows; y++, src += rowBytes) {
+            take(c0[y], src);
+            take(c1[y], src + 2);
+            take(c2[y], src + 4);
+            take(c3[y], src + 6);
         }
     }
-    low = bandLow;
-    high = bandHigh;
+    for (; x < cols; x++) {
+        HeightCell* c = &cells[cellIndex(x, 0)];
+        const uint8_t* src = fileBytes + x * 2;
+        for (int y = 0; y < rows; y++, src += rowBytes)
+            take(c[y], src);
+    }
+    low = gridLow;
+    high = gridHigh;
 }
 
 }  // namespace
@@ -89,14 +104,11 @@ void readRawHeights(FILE* file) {
     // Integer extremes from the same start values are the same numbers as float ones.
     int low = 20000;
     int high = -20000;
-    // Bands end on the rows after which the spinner steps: 0, 80, 160, ...
-    for (int first = 0; first < rows;) {
-        const int last =
-            std::min(rows - 1, (first + PROGRESS_ROWS - 1) / PROGRESS_ROWS * PROGRESS_ROWS);
-        storeRawRows(first, last, low, high);
-        if (last % PROGRESS_ROWS == 0) showProgress();
-        first = last + 1;
-    }
+    storeRawGrid(low, high);
+    // One step for each row 0, 80, 160, ...; the grid was stored column by column, so they
+    // come together at the end.
+    for (int y = 0; y < rows; y += PROGRESS_ROWS)
+        showProgress();
     viewer.heightMin = static_cast<float>(low);
     viewer.heightMax = static_cast<float>(high);
 }
@@ -123,8 +135,8 @@ void readBmpHeights(FILE* file) {
     const long long rowCount = topDown ? -static_cast<long long>(height) : height;
     if (width < 1 || width > MAX_GRID || rowCount < 1 || rowCount > MAX_GRID) {
         fatalError(
-            "\n<ERROR> %s is a %d x %lld image, each side must be 1 to %d pixels - Press "
-            "any key",
+            "\n<ERROR> %s is a %d x %lld image, each side must be 1 to %d pixels"
+            " - Press any key",
             viewer.heightPath, width, rowCount, MAX_GRID);
     }
     if (width != viewer.gridCols || rowCount != viewer.gridRows) {
@@ -133,8 +145,8 @@ void readBmpHeights(FILE* file) {
     }
     if (dataOffset < BMP_HEADER_BYTES) {
         fatalError(
-            "\n<ERROR> %s puts its pixels at byte %u, inside its %d-byte header - Press "
-            "any key",
+            "\n<ERROR> %s puts its pixels at byte %u, inside its %d-byte header"
+            " - Press any key",
             viewer.heightPath, dataOffset, BMP_HEADER_BYTES);
     }
 
@@ -153,6 +165,7 @@ void readBmpHeights(FILE* file) {
                    viewer.heightPath, got / stride * width + partial, width * rows);
     }
 
+    // An 8-bit image has only 256 heights: work each out once.
     int16_t greyHeights[256];
     for (int b = 0; b < 256; b++)
         greyHeights[b] = bmpHeight8(static_cast<uint8_t>(b));

@@ -12,13 +12,16 @@ namespace {
 void fillStrip(uint32_t* list, int left, int right, int step, int lastRow) {
     const uint32_t leftBase = static_cast<uint32_t>(cellIndex(left, 0));
     const uint32_t rightBase = static_cast<uint32_t>(cellIndex(right, 0));
-    int k = 0;
-    for (int r = 0; r < lastRow; r += step, k += 2) {
-        list[k] = leftBase + r;
-        list[k + 1] = rightBase + r;
+    // Rows 0, step, ... below the last row; counted up front so the loop runs in vector
+    // registers.
+    const int pairs = (lastRow + step - 1) / step;
+    for (int p = 0; p < pairs; p++) {
+        const uint32_t row = static_cast<uint32_t>(p * step);
+        list[2 * p] = leftBase + row;
+        list[2 * p + 1] = rightBase + row;
     }
-    list[k] = leftBase + lastRow;
-    list[k + 1] = rightBase + lastRow;
+    list[2 * pairs] = leftBase + lastRow;
+    list[2 * pairs + 1] = rightBase + lastRow;
 }
 
 }  // namespace

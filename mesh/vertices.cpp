@@ -1,5 +1,7 @@
 #include "mesh/vertices.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +29,32 @@ float pointX[MAX_GRID];
 float pointY[MAX_GRID];
 float pointZ[MAX_GRID];
 
+// Interleaves a column given by component into packed positions, four points per three
+// vector stores: (x0 y0 z0 x1) (y1 z1 x2 y2) (z2 x3 y3 z3). The stores bypass the caches:
+// the positions are larger than the caches and the next builder reads them from the start, so
+// caching them would only cost a read of every line before it is overwritten.
+static_assert(MAX_GRID * sizeof(Position) % 16 == 0, "every column starts 16-byte aligned");
+void storeColumn(Position* out, int rows) {
+    float* dst = &out->x;
+    int row = 0;
+    for (; row + 4 <= rows; row += 4, dst += 12) {
+        const __m128 x = _mm_loadu_ps(pointX + row);
+        const __m128 y = _mm_loadu_ps(pointY + row);
+        const __m128 z = _mm_loadu_ps(pointZ + row);
+        const __m128 xy01 = _mm_unpacklo_ps(x, y);                             // x0 y0 x1 y1
+        const __m128 xy23 = _mm_unpackhi_ps(x, y);                             // x2 y2 x3 y3
+        const __m128 z0x1 = _mm_shuffle_ps(z, x, _MM_SHUFFLE(1, 1, 0, 0));     // z0 z0 x1 x1
+        const __m128 y1z1 = _mm_shuffle_ps(y, z, _MM_SHUFFLE(1, 1, 1, 1));     // y1 y1 z1 z1
+        const __m128 z2x3 = _mm_shuffle_ps(z, xy23, _MM_SHUFFLE(2, 2, 2, 2));  // z2 z2 x3 x3
+        const __m128 y3z3 = _mm_shuffle_ps(xy23, z, _MM_SHUFFLE(3, 3, 3, 2));  // x3 y3 z3 z3
+        _mm_stream_ps(dst, _mm_shuffle_ps(xy01, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));
+        _mm_stream_ps(dst + 4, _mm_shuffle_ps(y1z1, xy23, _MM_SHUFFLE(1, 0, 2, 0)));
+        _mm_stream_ps(dst + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 1, 2, 0)));
+    }
+    for (; row < rows; row++)
+        out[row] = Position{pointX[row], pointY[row], pointZ[row]};
+}
+
 }  // namespace
 
 void buildVertexPositions(float factor) {
@@ -40,8 +68,8 @@ void buildVertexPositions(float factor) {
         static_cast<float>(static_cast<double>(viewer.areaNorth) - viewer.areaSouth) / (rows - 1);
     const float heightScale = factor * viewer.verticalScale;
     const float range = viewer.heightMax;
-    // A range of 0 leaves every stored height at 0 and verticalScale at 0: the relief is flat,
-    // and dividing by the range would only turn it into NaN.
+    // A range of 0 (every height equal, holes aside) makes verticalScale 0 as well: the relief
+    // is flat, and dividing by the range would only turn it into NaN.
     const bool flat = range == 0.0f;
 
     for (int col = 0; col < cols; col++) {
@@ -62,7 +90,8 @@ void buildVertexPositions(float factor) {
         for (int row = 0; row < rows; row++)
             pointRelief[row] = flat ? 0.0f : cell[row].height / range;
         const float u = columnU[col];
-        if (viewer.sphereFlag) {
+        // The same test as the vertical scale's, so a flag other than 1 is flat in both.
+        if (viewer.sphereFlag == 1) {
             const float sinTheta = columnSin[col];
             const float cosTheta = columnCos[col];
             for (int row = 0; row < rows; row++) {
@@ -81,11 +110,11 @@ void buildVertexPositions(float factor) {
                 pointZ[row] = (pointRelief[row] - 0.5f) * heightScale;
             }
         }
-        Position* out = &positions[cellIndex(col, 0)];
-        for (int row = 0; row < rows; row++)
-            out[row] = Position{pointX[row], pointY[row], pointZ[row]};
+        storeColumn(&positions[cellIndex(col, 0)], rows);
         if (col % PROGRESS_COLUMNS == 0) showProgress();
     }
+    // Streamed stores are weakly ordered: make them visible before anything reads them.
+    _mm_sfence();
     fputs(" \b\n", stdout);
     fflush(stdout);
     viewer.progressCount = 0;

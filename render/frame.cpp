@@ -104,8 +104,6 @@ void loadTerrainProjection() {
 
 void displayFrame() {
     stepLodCountdown();
-    // Before the clear: the shot is the picture the previous frame left.
-    if (viewer.recording) screenshotStep();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     applyLightRotation();
@@ -116,6 +114,9 @@ void displayFrame() {
     glPopMatrix();
     if (viewer.hudMode > 0) drawHud();
     loadTerrainProjection();
+    // The finished picture, read while its buffer is still ours: after the swap its contents
+    // are the driver's to keep or drop.
+    if (viewer.recording) screenshotStep();
     glutSwapBuffers();
     glutPostRedisplay();
 }

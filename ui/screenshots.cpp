@@ -94,14 +94,11 @@ void writeScreenshot(const char* shotPath, const char* fallbackPath) {
     const size_t bytes = static_cast<size_t>(bmpRowSize(width)) * static_cast<size_t>(height);
     uint8_t* rows = static_cast<uint8_t*>(malloc(bytes));
     if (rows == nullptr) return;
-    // The front buffer holds the frame just shown; the back buffer's contents after a swap are
-    // up to the driver, and a marker pick may have drawn into it since.
-    GLint readBuffer = GL_BACK;
-    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    // The frame just drawn, before its swap. Reading the front buffer instead is no help: a
+    // software renderer may keep no readable front buffer at all and hand back black.
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_FRONT);
+    glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows);
-    glReadBuffer(static_cast<GLenum>(readBuffer));
     swapRedBlue(rows, width, height);
     saveBmp(shotPath, fallbackPath, rows, width, height);
     free(rows);
@@ -156,10 +153,11 @@ void finishShot() {
 }
 
 void screenshotStep() {
-    setTurnStep(static_cast<float>(shotsPerTurn()));
     char shotPath[PATH_CAP];
     char fallbackPath[PATH_CAP];
     prepareShot(shotPath, fallbackPath, PATH_CAP);
     writeScreenshot(shotPath, fallbackPath);
+    // From the next frame on: shot k shows the body after k - 1 turn steps.
+    setTurnStep(static_cast<float>(shotsPerTurn()));
     finishShot();
 }

@@ -11,11 +11,13 @@ constexpr int BMP_HEADER_SIZE = 54;
 // The X key: starts or stops recording.
 void toggleRecording();
 
-// One shot of a sequence; the frame loop calls it while recording, before clearing.
+// One shot of a sequence: writes the frame just drawn and turns the body one step for the next.
+// The frame loop calls it while recording, after drawing and before the buffer swap.
 void screenshotStep();
 
-// Writes the frame on show as a BMP at shotPath, or at fallbackPath when shotPath cannot be
-// created; a shot that can be written nowhere is skipped without a message.
+// Writes the frame just drawn (the back buffer, before its swap) as a BMP at shotPath, or at
+// fallbackPath when shotPath cannot be created; a shot that can be written nowhere is skipped
+// without a message.
 void writeScreenshot(const char* shotPath, const char* fallbackPath);
 
 // Shots in one sequence: turnFrames, with a count below 1 taken as 1 (single shots).

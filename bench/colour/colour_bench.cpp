@@ -1,5 +1,7 @@
-// Speed of the colouring passes on a full 1404 x 1404 grid of synthetic terrain. Every pass
-// runs on a key press; run with --benchmark_repetitions to get medians.
+// Speed of the colouring passes on a full 1404 x 1404 grid of synthetic terrain, single-threaded.
+// Every pass runs on a key press; each is repeated and reported as mean, median and spread, and
+// the medians are the figures to compare with the targets (ramp 0.2 ms, height colours 4 ms,
+// contours 5 ms, texture 10 ms).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -100,9 +102,26 @@ void BM_loadTextureMap(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_buildColourRamp)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_colourByHeight)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_markContours)->Arg(50)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_loadTextureMap)->Unit(benchmark::kMillisecond);
+constexpr int REPEATS = 15;
+BENCHMARK(BM_buildColourRamp)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPEATS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_colourByHeight)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPEATS)
+    ->ReportAggregatesOnly(true);
+// The finest, the start-up and the coarsest interval: rough terrain at 50 m blackens much of it.
+BENCHMARK(BM_markContours)
+    ->Arg(50)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPEATS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_loadTextureMap)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPEATS)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

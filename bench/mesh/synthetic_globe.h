@@ -1,6 +1,6 @@
 // A deterministic stand-in for a real 1404 x 1404 globe: rolling relief, basins and ridges with
-// a little integer noise, about -8000 to 20000 metres like Mars, written as the files a launch
-// file names.
+// a little integer noise, about -3000 to 15000 metres, written as the files a launch file
+// names.
 #pragma once
 
 // Writes DIR/globe.raw, DIR/globe.ini, DIR/Ulvaro.ini and DIR/Ulvaro.tmp (dataDir = DIR).

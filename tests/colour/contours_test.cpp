@@ -130,6 +130,16 @@ TEST_F(ContoursTest, PeaksAndPitsAmongFourNeighbours) {
     }
 }
 
+TEST_F(ContoursTest, AnIntervalBelowOneDrawsNothing) {
+    fillRough(40, 30, 5u);
+    for (const int interval : {0, -50}) {
+        viewer.contourInterval = interval;
+        markContours();
+        for (const Colour& c : colours)
+            ASSERT_TRUE(same(c, PAINT)) << interval;
+    }
+}
+
 TEST_F(ContoursTest, MatchesThePairRuleOnRoughTerrain) {
     static Colour expected[MAX_GRID * MAX_GRID];
     const struct {

@@ -232,19 +232,29 @@ TEST_F(HeightsTest, RawMinimumSkipsZeros) {
     }
 }
 
-TEST_F(HeightsTest, RawReaderFillsTheLargestGrid) {
-    grid(MAX_GRID, MAX_GRID);
-    std::vector<int16_t> values(MAX_GRID * MAX_GRID);
-    for (int y = 0; y < MAX_GRID; y++) {
-        for (int x = 0; x < MAX_GRID; x++)
-            values[y * MAX_GRID + x] = static_cast<int16_t>((x * 31 + y * 17) % 20001 - 10000);
+// Every value lands on its own cell, the largest grid and odd widths included.
+TEST_F(HeightsTest, RawValuesFillTheGridRowByRow) {
+    struct Case {
+        int cols;
+        int rows;
+        int steps;
+    };
+    for (const Case& c : {Case{MAX_GRID, MAX_GRID, 18}, Case{7, 5, 1}, Case{1403, 90, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.cols << " x " << c.rows);
+        grid(c.cols, c.rows);
+        viewer.progressCount = 0;
+        std::vector<int16_t> values(c.cols * c.rows);
+        for (int y = 0; y < c.rows; y++) {
+            for (int x = 0; x < c.cols; x++)
+                values[y * c.cols + x] = static_cast<int16_t>((x * 31 + y * 17) % 20001 - 10000);
+        }
+        readRaw(values);
+        for (int x = 0; x < c.cols; x++) {
+            for (int y = 0; y < c.rows; y++)
+                ASSERT_EQ(height(x, y), values[y * c.cols + x]) << x << ", " << y;
+        }
+        EXPECT_EQ(viewer.progressCount, c.steps);
     }
-    readRaw(values);
-    for (int x = 0; x < MAX_GRID; x++) {
-        for (int y = 0; y < MAX_GRID; y++)
-            ASSERT_EQ(height(x, y), values[y * MAX_GRID + x]) << x << ", " << y;
-    }
-    EXPECT_EQ(viewer.progressCount, 18);
 }
 
 // One step after each row (counted the way the file is read) that is a multiple of 80.

@@ -72,11 +72,11 @@ def settings_text(colours=None, background=(0, 0, 0), frames=36):
 class Display:
     """A private Xvfb server."""
 
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, depth=24):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -127,8 +127,8 @@ class Viewer:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def start(self):
-        self.display = Display()
+    def start(self, depth=24):
+        self.display = Display(depth=depth)
         self.env = dict(os.environ, DISPLAY=self.display.name)
         self.out = open(self.path("stdout.txt"), "wb")
         self.err = open(self.path("stderr.txt"), "wb")

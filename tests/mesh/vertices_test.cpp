@@ -105,10 +105,11 @@ TEST_F(VerticesTest, FlatPatchSpansAHundredUnitsWhateverItsShape) {
     struct Case {
         int cols;
         int rows;
+        int sphereFlag;  // only 1 makes a sphere
     };
-    for (const Case& c : {Case{1404, 702}, Case{50, 400}, Case{2, 2}}) {
+    for (const Case& c : {Case{1404, 702, 0}, Case{50, 400, 0}, Case{2, 2, 0}, Case{9, 8, 2}}) {
         SCOPED_TRACE(testing::Message() << c.cols << " x " << c.rows);
-        setGrid(c.cols, c.rows, 0, -5, 5, 5, -5);
+        setGrid(c.cols, c.rows, c.sphereFlag, -5, 5, 5, -5);
         buildVertexPositions(1.0f);
         const float dx = 100.0f / c.cols;
         const float dy = 100.0f / c.rows;

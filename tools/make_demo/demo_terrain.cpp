@@ -132,7 +132,7 @@ float fractalNoise(const float p[3], float frequency, int octaves, int field) {
     return 1.6f * sum / norm;
 }
 
-// --- Random numbers for the crater population: a fixed stream, the same on every run. ---
+// --- Random numbers for the lattice and the craters: a fixed stream, the same every run. ---
 
 uint64_t randomState;
 

@@ -1,0 +1,135 @@
+"""The animation maker on a turn the real viewer recorded, and on lists it must refuse."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from viewer import ViewerTest, launch_text, settings_text, write_raw
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAKE_ANIMATION = os.path.normpath(os.path.join(HERE, "..", "..", "tools", "make_animation"))
+HAVE_FFMPEG = shutil.which("ffmpeg") is not None and shutil.which("ffprobe") is not None
+
+
+def make_animation(*args):
+    return subprocess.run([sys.executable, MAKE_ANIMATION] + [str(a) for a in args],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def gif_delays(path):
+    """The delay of each frame of a GIF, in hundredths of a second, as ImageMagick reads it."""
+    out = subprocess.run(["identify", "-format", "%T\n", path], stdout=subprocess.PIPE,
+                         check=True, text=True).stdout
+    return [int(t) for t in out.split()]
+
+
+def mp4_frames(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                          "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path],
+                         stdout=subprocess.PIPE, check=True, text=True).stdout
+    return int(out.strip())
+
+
+class RecordedTurnTest(ViewerTest):
+    def test_a_recorded_turn_becomes_a_gif_with_a_frame_per_listed_shot(self):
+        frames = 6
+        v = self.viewer(None, settings=settings_text(frames=frames))
+        write_raw(v.path("hill.raw"), 32, 24, lambda c, r: 40 * (c + r))
+        with open(v.path("hill.ini"), "w") as f:
+            f.write("Area -10 10 10 -10 0 0 0 0 0 0 0\n")
+        with open(v.path("Ulvaro.tmp"), "w") as f:
+            f.write(launch_text("hill", v.dir + "/", 0, 1000, 2200, -32000, 2, 32, 24, 0, "raw"))
+        v.start()
+        v.wait_window()
+        v.wait_stdout("Esc - Quit")
+        v.key("x")
+        shots = v.path("screenshots")
+        list_path = os.path.join(shots, "Ulvaro.lst")
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            bmps = [n for n in os.listdir(shots) if n.endswith(".bmp")]
+            if len(bmps) == frames and not self.viewer_still_recording(list_path, frames):
+                break
+            time.sleep(0.2)
+        self.assertEqual(v.quit(), 0)
+        with open(list_path) as f:
+            listed = f.read().split()
+        self.assertEqual(len(listed), frames)
+
+        done = make_animation("--fps", 10, shots)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        gif = os.path.join(shots, "Ulvaro.gif")
+        self.assertIn("Wrote %s (%d frames, 10 frames per second)" % (gif, frames), done.stdout)
+        self.assertEqual(gif_delays(gif), [10] * frames)
+        if HAVE_FFMPEG:
+            self.assertEqual(mp4_frames(os.path.join(shots, "Ulvaro.mp4")), frames)
+        else:
+            self.assertIn("No MP4: ffmpeg is not installed", done.stdout)
+
+    @staticmethod
+    def viewer_still_recording(list_path, frames):
+        try:
+            with open(list_path) as f:
+                return len(f.read().split()) < frames
+        except OSError:
+            return True
+
+
+class ListFileTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="ulvaro-animation-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.shots = os.path.join(self.dir, "screenshots")
+        os.makedirs(self.shots)
+
+    def shot(self, folder, name, colour):
+        subprocess.run(["convert", "-size", "16x12", "xc:" + colour,
+                        "BMP3:" + os.path.join(folder, name)], check=True)
+
+    def write_list(self, names):
+        with open(os.path.join(self.shots, "Ulvaro.lst"), "w") as f:
+            f.write("".join(n + "\n" for n in names))
+
+    def test_frames_follow_the_list_and_its_fallback_folder(self):
+        self.shot(self.shots, "Ulvaro0001.bmp", "red")
+        self.shot(self.dir, "Ulvaro0002.bmp", "lime")  # the viewer's fallback place
+        self.shot(self.shots, "Ulvaro0003.bmp", "blue")
+        # Listed out of number order, one twice: the list decides.
+        self.write_list(["Ulvaro0003.bmp", "Ulvaro0001.bmp", "Ulvaro0002.bmp", "Ulvaro0003.bmp"])
+        out = os.path.join(self.dir, "turn")
+        done = make_animation("--no-mp4", "--output", out, self.shots)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(len(gif_delays(out + ".gif")), 4)
+        self.assertFalse(os.path.exists(out + ".mp4"))
+        colours = subprocess.run(["convert", out + ".gif", "-format", "%[pixel:p{0,0}]\n",
+                                  "info:"], stdout=subprocess.PIPE, check=True, text=True)
+        self.assertEqual(colours.stdout.split(),
+                         ["srgb(0,0,255)", "srgb(255,0,0)", "srgb(0,255,0)", "srgb(0,0,255)"])
+
+    def test_refusals_name_the_problem(self):
+        self.shot(self.shots, "Ulvaro0001.bmp", "red")
+        list_path = os.path.join(self.shots, "Ulvaro.lst")
+        cases = [
+            (["Ulvaro0001.bmp", "Ulvaro0002.bmp"],
+             "line 2 of %s names Ulvaro0002.bmp, which is neither in" % list_path),
+            ([], "the list file %s names no image" % list_path),
+            (None, "cannot read the list file %s" % list_path),
+        ]
+        for names, message in cases:
+            with self.subTest(names=names):
+                if names is None:
+                    os.remove(os.path.join(self.shots, "Ulvaro.lst"))
+                else:
+                    self.write_list(names)
+                done = make_animation(self.shots)
+                self.assertEqual(done.returncode, 1)
+                self.assertIn("make_animation: " + message, done.stderr)
+                self.assertFalse(os.path.exists(os.path.join(self.shots, "Ulvaro.gif")))
+
+
+if __name__ == "__main__":
+    unittest.main()
