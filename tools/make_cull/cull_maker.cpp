@@ -32,7 +32,7 @@ struct RunBounds {
     float pointAxis[3];            // axis of the cone holding every vertex direction
     float centreAxis[3];           // direction of the bounding sphere's centre
     float faceLimit[CULL_BANDS];   // every face turned away from the eye
-    float ballLimit[CULL_BANDS];   // every vertex behind terrain that lies nearer the eye
+    float floorLimit[CULL_BANDS];  // every vertex behind terrain that lies nearer the eye
     float frontLimit[CULL_BANDS];  // the sphere lies outside the view cone, toward the eye
     float backLimit[CULL_BANDS];   // the same test seen from the opposite direction
 };
@@ -375,7 +375,7 @@ void boundQuads(const QuadShape* quads, int count, RunBounds* out) {
     for (int band = 0; band < CULL_BANDS; band++) {
         out->faceLimit[band] =
             degenerate ? -2.0f : lowerFloat(faceLimit(offset, radius, normalSpread, band));
-        out->ballLimit[band] = lowerFloat(ballLimit(floor, radius, pointSpread, band));
+        out->floorLimit[band] = lowerFloat(floorLimit(floor, radius, pointSpread, band));
         double front;
         double back;
         frustumLimits(centreDistance, sphere, band, &front, &back);
@@ -387,7 +387,7 @@ void boundQuads(const QuadShape* quads, int count, RunBounds* out) {
 bool boundsHidden(const RunBounds& b, int band, const ViewWindow& window) {
     double axis[3];
     loadAxis(b.pointAxis, axis);
-    if (maxViewDot(window, axis) <= b.ballLimit[band]) return true;
+    if (maxViewDot(window, axis) <= b.floorLimit[band]) return true;
     loadAxis(b.normalAxis, axis);
     if (maxViewDot(window, axis) <= b.faceLimit[band]) return true;
     loadAxis(b.centreAxis, axis);
@@ -417,7 +417,7 @@ bool quadHidden(int row, int quad, int band, const ViewWindow& window) {
         floor = lowerFloat(occluderFloor(axis, spread, radius, quadNearest(q)));
         quadFloor[row][quad].store(floor, std::memory_order_relaxed);
     }
-    if (maxViewDot(window, axis) <= ballLimit(floor, radius, spread, band)) return true;
+    if (maxViewDot(window, axis) <= floorLimit(floor, radius, spread, band)) return true;
     double distance;
     double sphere;
     boundSphere(&q, 1, &distance, axis, &sphere);
@@ -529,8 +529,8 @@ double faceLimit(double offset, double radius, double spread, int band) {
     return widenCos(limit, VIEW_MARGIN + spread);
 }
 
-double ballLimit(double floor, double radius, double spread, int band) {
-    if (!globeFigures.ballInBand[band] || floor <= 0.0) return -2.0;
+double floorLimit(double floor, double radius, double spread, int band) {
+    if (!globeFigures.eyeClear[band] || floor <= 0.0) return -2.0;
     // A point at this radius is hidden below the floor from an eye at distance d once it lies
     // more than acos(floor / d) + acos(floor / radius) from the view direction; the farthest
     // eye sees most.
@@ -756,7 +756,7 @@ void measureShell() {
     }
     globeFigures.topRadius = top;
     for (int band = 0; band < CULL_BANDS; band++)
-        globeFigures.ballInBand[band] = bandReach[band].nearDistance >= top + NEAR_CLEARANCE;
+        globeFigures.eyeClear[band] = bandReach[band].nearDistance >= top + NEAR_CLEARANCE;
 }
 
 namespace {

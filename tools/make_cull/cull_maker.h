@@ -28,9 +28,9 @@ double maxViewDot(const ViewWindow& window, const double x[3]);
 
 // Figures of the loaded globe that every limit uses.
 struct GlobeFigures {
-    double topRadius;             // farthest grid point from the centre
-    bool ballInBand[CULL_BANDS];  // the eye stays clear of the terrain by more than the near plane
-    double lowestFloor;           // no face of the current step comes nearer the centre
+    double topRadius;           // farthest grid point from the centre
+    bool eyeClear[CULL_BANDS];  // the eye stays clear of the terrain by more than the near plane
+    double lowestFloor;         // no face of the current step comes nearer the centre
     double faceReach;  // farthest angle of a quad corner from its first corner's grid direction
 };
 extern GlobeFigures globeFigures;
@@ -44,7 +44,7 @@ double faceLimit(double offset, double radius, double spread, int band);
 
 // Limit on the direction of points within `spread` radians of one axis and within `radius` of
 // the centre, for every line from the band's eyes to them to pass below `floor`.
-double ballLimit(double floor, double radius, double spread, int band);
+double floorLimit(double floor, double radius, double spread, int band);
 
 // Limits for a sphere at `centreDistance` from the centre with radius `sphereRadius` to lie
 // outside the view cone: the window's maxViewDot with the centre's direction at most *front,
@@ -60,7 +60,8 @@ double shellFloor(const double axis[3], double angle);
 // ranges of quad numbers in each strip (quad i joins the pairs i and i + 1 of its list).
 void runQuadRange(bool fromEnd, int run, int* first, int* last);
 
-// Fills floorMap and globeFigures from the faces of the current strip step.
+// Fills the floors that shellFloor searches, and globeFigures, from the faces of the current
+// strip step.
 void measureShell();
 
 // Fills cullTable for the loaded globe: every band, bucket and group, at steps 1, 2 and 3.

@@ -236,8 +236,8 @@ TEST_F(CullMakerTest, FaceLimitKeepsEveryEyeOfTheSliceBehindTheFace) {
     EXPECT_GT(passed, 500);
 }
 
-TEST_F(CullMakerTest, BallLimitPutsTheFloorBetweenEveryEyeOfTheSliceAndThePoint) {
-    globeFigures.ballInBand[0] = globeFigures.ballInBand[1] = globeFigures.ballInBand[2] = true;
+TEST_F(CullMakerTest, FloorLimitPutsTheFloorBetweenEveryEyeOfTheSliceAndThePoint) {
+    globeFigures.eyeClear[0] = globeFigures.eyeClear[1] = globeFigures.eyeClear[2] = true;
     std::mt19937 random(4);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int passed = 0;
@@ -251,7 +251,7 @@ TEST_F(CullMakerTest, BallLimitPutsTheFloorBetweenEveryEyeOfTheSliceAndThePoint)
         randomUnit(random, dir);
         const double radius = 44.0 + 3.0 * unit(random);
         const double floor = radius - 2.0 * unit(random) - 0.001;
-        if (maxViewDot(window, dir) > ballLimit(floor, radius, 0.0, band)) continue;
+        if (maxViewDot(window, dir) > floorLimit(floor, radius, 0.0, band)) continue;
         passed++;
         for (int eye = 0; eye < 20; eye++) {
             double v[3];
