@@ -15,6 +15,41 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 constexpr double RADIANS = PI / 180.0;
 
+// Strips drawn from a slice must keep more than 24 / step entries; with at most 231 runs cut
+// they keep at least 36 at every step, so a strip with any visible run is still drawn.
+constexpr int MAX_PARTIAL_CUT = 231;
+
+// Distances of the eye from the body's centre that a zoom band covers.
+struct BandReach {
+    double nearDistance;
+    double farDistance;
+};
+
+// What the tests of one run (or one quad) need. A direction passes a limit when maxViewDot over
+// the window is at most the limit; a limit of -2 never passes.
+struct RunBounds {
+    float normalAxis[3];           // axis of the cone holding every face normal
+    float pointAxis[3];            // axis of the cone holding every vertex direction
+    float centreAxis[3];           // direction of the bounding sphere's centre
+    float faceLimit[CULL_BANDS];   // every face turned away from the eye
+    float floorLimit[CULL_BANDS];  // every vertex behind terrain that lies nearer the eye
+    float frontLimit[CULL_BANDS];  // the sphere lies outside the view cone, toward the eye
+    float backLimit[CULL_BANDS];   // the same test seen from the opposite direction
+};
+
+// The Down key stops zooming out at -300, so no eye is ever farther than 300 from the centre.
+// From much farther the poles would sit on the horizon of every equatorial view, and neither
+// end of a strip on the far side could be left out.
+const BandReach bandReach[CULL_BANDS] = {
+    {140.0, 300.0},
+    {110.0, 140.0},
+    {50.0, 110.0},
+};
+
+// Nearest distance from the centre of the current step's faces whose quads start in each grid
+// row and tile of six columns, [row][column tile].
+float floorMap[MAX_GRID][CULL_RUNS];
+
 // The view angles come from float arithmetic on an accumulated rotation, so a view can land in
 // a bucket whose window misses it by a little: a few hundredths of a degree from the angle
 // arithmetic, and about 0.1 degree after ten million frames of spinning without a view jump
@@ -51,6 +86,15 @@ struct QuadShape {
     double offset[4];  // distance of each triangle's plane from the centre
     bool degenerate;   // some triangle has no usable normal
 };
+
+// cos(acos(c) + extra), or -2 (a limit nothing meets) when the angle passes pi.
+double widenCos(double c, double extra);
+
+// The highest floor that a line to points within `spread` of `axis`, within `radius` of the
+// centre and not nearer it than `nearest`, must pass below to be hidden behind a face well in
+// front of them: one low enough that the faces around where the line first dips below it lie
+// above it.
+double occluderFloor(const double axis[3], double spread, double radius, double nearest);
 
 // Corner triples of the triangles either diagonal makes, each in the quad's own turning order.
 const int triangleCorners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 1, 3}, {1, 2, 3}};
@@ -331,7 +375,7 @@ void boundQuads(const QuadShape* quads, int count, RunBounds* out) {
     for (int band = 0; band < CULL_BANDS; band++) {
         out->faceLimit[band] =
             degenerate ? -2.0f : lowerFloat(faceLimit(offset, radius, normalSpread, band));
-        out->ballLimit[band] = lowerFloat(ballLimit(floor, radius, pointSpread, band));
+        out->floorLimit[band] = lowerFloat(floorLimit(floor, radius, pointSpread, band));
         double front;
         double back;
         frustumLimits(centreDistance, sphere, band, &front, &back);
@@ -343,7 +387,7 @@ void boundQuads(const QuadShape* quads, int count, RunBounds* out) {
 bool boundsHidden(const RunBounds& b, int band, const ViewWindow& window) {
     double axis[3];
     loadAxis(b.pointAxis, axis);
-    if (maxViewDot(window, axis) <= b.ballLimit[band]) return true;
+    if (maxViewDot(window, axis) <= b.floorLimit[band]) return true;
     loadAxis(b.normalAxis, axis);
     if (maxViewDot(window, axis) <= b.faceLimit[band]) return true;
     loadAxis(b.centreAxis, axis);
@@ -373,7 +417,7 @@ bool quadHidden(int row, int quad, int band, const ViewWindow& window) {
         floor = lowerFloat(occluderFloor(axis, spread, radius, quadNearest(q)));
         quadFloor[row][quad].store(floor, std::memory_order_relaxed);
     }
-    if (maxViewDot(window, axis) <= ballLimit(floor, radius, spread, band)) return true;
+    if (maxViewDot(window, axis) <= floorLimit(floor, radius, spread, band)) return true;
     double distance;
     double sphere;
     boundSphere(&q, 1, &distance, axis, &sphere);
@@ -424,17 +468,7 @@ void fillSpans(float (*spans)[CULL_RUNS], float* least) {
 
 }  // namespace
 
-// The Down key stops zooming out at -300, so no eye is ever farther than 300 from the centre.
-// From much farther the poles would sit on the horizon of every equatorial view, and neither
-// end of a strip on the far side could be left out.
-const BandReach bandReach[CULL_BANDS] = {
-    {140.0, 300.0},
-    {110.0, 140.0},
-    {50.0, 110.0},
-};
-
 GlobeFigures globeFigures;
-float floorMap[MAX_GRID][CULL_RUNS];
 
 void viewDirection(double lng, double lat, double out[3]) {
     out[0] = cos(lat * RADIANS) * sin(lng * RADIANS);
@@ -474,10 +508,14 @@ double maxViewDot(const ViewWindow& w, const double x[3]) {
     return std::max(X * w.cosLat0 + Y * w.sinLat0, X * w.cosLat1 + Y * w.sinLat1);
 }
 
+namespace {
+
 double widenCos(double c, double extra) {
     const double angle = acos(std::max(-1.0, std::min(1.0, c))) + extra;
     return angle >= PI ? -2.0 : cos(angle);
 }
+
+}  // namespace
 
 double faceLimit(double offset, double radius, double spread, int band) {
     // With the eye E = d V, a face of unit normal n through P is turned away with the margin
@@ -491,8 +529,8 @@ double faceLimit(double offset, double radius, double spread, int band) {
     return widenCos(limit, VIEW_MARGIN + spread);
 }
 
-double ballLimit(double floor, double radius, double spread, int band) {
-    if (!globeFigures.ballInBand[band] || floor <= 0.0) return -2.0;
+double floorLimit(double floor, double radius, double spread, int band) {
+    if (!globeFigures.eyeClear[band] || floor <= 0.0) return -2.0;
     // A point at this radius is hidden below the floor from an eye at distance d once it lies
     // more than acos(floor / d) + acos(floor / radius) from the view direction; the farthest
     // eye sees most.
@@ -575,6 +613,8 @@ double shellFloor(const double axis[3], double angle) {
     return least;
 }
 
+namespace {
+
 double occluderFloor(const double axis[3], double spread, double radius, double nearest) {
     // A line from the eye that dips below a floor rho before reaching a point P first does so
     // within acos(rho / |P|) of P, so only the faces that near have to lie farther out than
@@ -603,6 +643,8 @@ double occluderFloor(const double axis[3], double spread, double radius, double 
     }
     return std::min(global, gapCap);
 }
+
+}  // namespace
 
 void runQuadRange(bool fromEnd, int run, int* first, int* last) {
     // The drawer starts 12 s / step entries in and stops 12 e / step entries short: that is
@@ -714,7 +756,7 @@ void measureShell() {
     }
     globeFigures.topRadius = top;
     for (int band = 0; band < CULL_BANDS; band++)
-        globeFigures.ballInBand[band] = bandReach[band].nearDistance >= top + NEAR_CLEARANCE;
+        globeFigures.eyeClear[band] = bandReach[band].nearDistance >= top + NEAR_CLEARANCE;
 }
 
 namespace {
@@ -736,6 +778,27 @@ void boundGroup(int group) {
             boundQuads(quads, count, &runBounds[end][group][run]);
         }
     }
+}
+
+// Fills the run bounds of every group, from both ends, for the current strip step.
+void buildRunBounds() {
+    forEachItem(CULL_GROUPS, boundGroup);
+}
+
+// True when every quad of the run is hidden from every view of the slice.
+bool runHidden(bool fromEnd, int group, int run, int band, const ViewWindow& window) {
+    if (boundsHidden(runBounds[fromEnd ? 1 : 0][group][run], band, window)) return true;
+    int rows[7];
+    const int strips = groupStrips(group, rows);
+    int first;
+    int last;
+    runQuadRange(fromEnd, run, &first, &last);
+    for (int s = 0; s < strips; s++) {
+        for (int i = first; i < last; i++) {
+            if (!quadHidden(rows[s], i, band, window)) return false;
+        }
+    }
+    return true;
 }
 
 // One slice of the table at the current step: each group's strips keep the runs at either end
@@ -764,25 +827,6 @@ void scanSlice(int index) {
 }
 
 }  // namespace
-
-void buildRunBounds() {
-    forEachItem(CULL_GROUPS, boundGroup);
-}
-
-bool runHidden(bool fromEnd, int group, int run, int band, const ViewWindow& window) {
-    if (boundsHidden(runBounds[fromEnd ? 1 : 0][group][run], band, window)) return true;
-    int rows[7];
-    const int strips = groupStrips(group, rows);
-    int first;
-    int last;
-    runQuadRange(fromEnd, run, &first, &last);
-    for (int s = 0; s < strips; s++) {
-        for (int i = first; i < last; i++) {
-            if (!quadHidden(rows[s], i, band, window)) return false;
-        }
-    }
-    return true;
-}
 
 void makeCullTable() {
     memset(cullTable, 0xff, sizeof cullTable);

@@ -236,8 +236,8 @@ TEST_F(CullMakerTest, FaceLimitKeepsEveryEyeOfTheSliceBehindTheFace) {
     EXPECT_GT(passed, 500);
 }
 
-TEST_F(CullMakerTest, BallLimitPutsTheFloorBetweenEveryEyeOfTheSliceAndThePoint) {
-    globeFigures.ballInBand[0] = globeFigures.ballInBand[1] = globeFigures.ballInBand[2] = true;
+TEST_F(CullMakerTest, FloorLimitPutsTheFloorBetweenEveryEyeOfTheSliceAndThePoint) {
+    globeFigures.eyeClear[0] = globeFigures.eyeClear[1] = globeFigures.eyeClear[2] = true;
     std::mt19937 random(4);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     int passed = 0;
@@ -251,7 +251,7 @@ TEST_F(CullMakerTest, BallLimitPutsTheFloorBetweenEveryEyeOfTheSliceAndThePoint)
         randomUnit(random, dir);
         const double radius = 44.0 + 3.0 * unit(random);
         const double floor = radius - 2.0 * unit(random) - 0.001;
-        if (maxViewDot(window, dir) > ballLimit(floor, radius, 0.0, band)) continue;
+        if (maxViewDot(window, dir) > floorLimit(floor, radius, 0.0, band)) continue;
         passed++;
         for (int eye = 0; eye < 20; eye++) {
             double v[3];
@@ -325,6 +325,62 @@ TEST_F(CullMakerTest, FrustumLimitsKeepTheSphereOutOfEveryWindowShapeAndRoll) {
 
 int smoothSphere(int, int) {
     return 100;
+}
+
+// Smooth swells whose lows and highs lie a few degrees apart, so that the lowest face near an
+// axis depends on how far round it one looks.
+int swells(int col, int row) {
+    const double theta = col * 360.0 / MAX_GRID * RAD;
+    const double phi = (90.0 - row * 180.0 / (MAX_GRID - 1)) * RAD;
+    return static_cast<int>(5000.0 + 4900.0 * sin(23.0 * theta) * cos(17.0 * phi));
+}
+
+TEST_F(CullMakerTest, ShellFloorStaysBelowEveryFaceThatReachesNearTheAxis) {
+    buildGlobe(swells, 4.0f);
+    buildStripIndices(3);
+    measureShell();
+    // Axes at the poles, on the seam between the last and the first column, and anywhere.
+    std::vector<std::vector<double>> axes = {
+        {0.0, 1.0, 0.0}, {0.0, -1.0, 0.0}, {0.0, 0.3, 1.0}, {-0.02, 0.0, 1.0}, {0.01, -0.9, 0.05}};
+    std::mt19937 random(9);
+    for (int i = 0; i < 15; i++) {
+        double a[3];
+        randomUnit(random, a);
+        axes.push_back({a[0], a[1], a[2]});
+    }
+    const double angles[] = {0.5 * RAD, 2.0 * RAD, 5.0 * RAD, 12.0 * RAD};
+    const int quads = viewer.stripLength / 2 - 1;
+    int checked = 0;
+    for (std::vector<double>& axis : axes) {
+        const double len = sqrt(dot3(axis.data(), axis.data()));
+        for (double& k : axis)
+            k /= len;
+        for (double angle : angles) {
+            const double floor = shellFloor(axis.data(), angle);
+            // Every quad of the step-3 strips with a corner that near: its lowest corner lies
+            // no nearer the centre than its faces do.
+            for (int c = 0; c < MAX_GRID; c++) {
+                if (!(c % 3 == 0 && c < MAX_GRID - 4) && c != MAX_GRID - 1) continue;
+                for (int i = 0; i < quads; i++) {
+                    bool near = false;
+                    double lowest = 1e30;
+                    for (int k = 0; k < 4; k++) {
+                        const Position& p = positions[stripIndices[c][2 * i + k]];
+                        const double v[3] = {p.x, p.y, p.z};
+                        const double r = sqrt(dot3(v, v));
+                        near = near || dot3(v, axis.data()) >= r * cos(angle);
+                        lowest = std::min(lowest, r);
+                    }
+                    if (!near) continue;
+                    checked++;
+                    ASSERT_LE(floor, lowest + 1e-6)
+                        << "axis " << axis[0] << "," << axis[1] << "," << axis[2] << " angle "
+                        << angle / RAD << " strip " << c << " quad " << i;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000);
 }
 
 TEST_F(CullMakerTest, SmoothSphereLosesItsFarSideAndKeepsWhatFacesTheEye) {
