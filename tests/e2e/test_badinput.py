@@ -7,6 +7,7 @@ file behind and the viewer runs on."""
 import os
 import resource
 import signal
+import struct
 import subprocess
 import time
 import unittest
@@ -18,12 +19,13 @@ INT_MIN, INT_MAX = -2 ** 31, 2 ** 31 - 1
 BACKGROUND = (0, 0, 0.2)
 
 
-def globe(v, name="crater", description="Globe -180 180 90 -90 0 0 0 0 0 0 0\n", raw=None):
+def globe(v, name="crater", description="Globe -180 180 90 -90 0 0 0 0 0 0 0\n", raw=None,
+          ext="raw"):
     """A small whole globe with heights -1000..1350 beside the viewer."""
     if raw is None:
-        write_raw(v.path(name + ".raw"), COLS, ROWS, lambda c, r: -1000 + 50 * c - 10 * r)
+        write_raw(v.path(name + "." + ext), COLS, ROWS, lambda c, r: -1000 + 50 * c - 10 * r)
     else:
-        with open(v.path(name + ".raw"), "wb") as f:
+        with open(v.path(name + "." + ext), "wb") as f:
             f.write(raw)
     with open(v.path(name + ".ini"), "w") as f:
         f.write(description)
@@ -36,9 +38,21 @@ def wait_for(condition, timeout=20):
 
 
 def launch(v, low=-500, mid=0, high=1000, sea=-32000, exaggeration=4, cols=COLS, rows=ROWS,
-           sphere=1, name="crater"):
+           sphere=1, name="crater", ext="raw"):
     return launch_text(name, v.dir + "/", low, mid, high, sea, exaggeration, cols, rows, sphere,
-                       "raw")
+                       ext)
+
+
+def grey_bmp(cols, rows, kind=b"BM"):
+    """An 8-bit BMP height image with a grey palette, bottom row first."""
+    stride = (cols + 3) & ~3
+    pixels = b"".join(bytes((c * 5 + r) & 255 for c in range(cols)) + b"\0" * (stride - cols)
+                      for r in range(rows))
+    palette = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    offset = 54 + len(palette)
+    header = kind + struct.pack("<IHHIIiiHHIIiiII", offset + len(pixels), 0, 0, offset, 40, cols,
+                                rows, 1, 8, 0, len(pixels), 0, 0, 256, 0)
+    return header + palette + pixels
 
 
 class LimitedViewer(Viewer):
@@ -107,6 +121,8 @@ class RefusedFilesTest(ViewerTest):
             ("a long folder", "crater\n/" + "d" * 300 + "/" + tail,
              "line 2 is longer than 255 characters"),
             ("an apostrophe in the folder", "crater\n/d/it's/" + tail, "holds 2 of its 11 values"),
+            ("the last value past the first 16 KiB", "crater\n/d/" + tail[:-4] + "\n" * 17000
+             + "raw\n", "holds 10 of its 11 values"),
         ]
         for what, text, message in cases:
             with self.subTest(what):
@@ -187,6 +203,33 @@ class AcceptedOddValuesTest(ViewerTest):
                 with open(v.path("Ulvaro.tmp"), "w") as f:
                     f.write(launch(v, **numbers))
                 self.run_viewer(v)
+
+    def test_bmp_whose_type_is_not_bm(self):
+        v = self.viewer(None, settings=settings_text())
+        globe(v, raw=grey_bmp(COLS, ROWS, kind=b"XX"), ext="BMP")
+        with open(v.path("Ulvaro.tmp"), "w") as f:
+            f.write(launch(v, ext="BMP"))
+        self.run_viewer(v)
+        self.assertIn("\nTopology(m)        -16000 -> 16000\n", v.stdout())
+
+    def test_missing_texture_map(self):
+        # With heights in crater.i16 there is no crater.raw to take the colours from.
+        v = self.viewer(None, settings=settings_text())
+        globe(v, ext="i16")
+        with open(v.path("Ulvaro.tmp"), "w") as f:
+            f.write(launch(v, ext="i16"))
+        v.start()
+        v.wait_window()
+        v.wait_stdout("Esc - Quit")
+        v.key("h")  # no overlay: its rates change by the second
+        time.sleep(0.5)
+        before = v.capture()
+        v.key("0")
+        wait_for(lambda: v.stderr() != "")
+        time.sleep(0.5)
+        self.assertEqual(v.stderr(), "\nCannot find texture map")
+        self.assertEqual(v.capture(), before)
+        self.assertEqual(v.quit(), 0)
 
     def test_raw_file_longer_than_the_grid(self):
         v = self.viewer(None, settings=settings_text())
