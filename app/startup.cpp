@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <GL/freeglut.h>
+#include <malloc.h>
 
 #include <cctype>
 #include <climits>
@@ -187,6 +188,10 @@ void initGlState() {
 }
 
 void runViewer(int argc, char** argv) {
+    // Large blocks (a screenshot's image, the renderer's own buffers) come from the system and go
+    // back to it whole. With glibc's sliding threshold every block after the first freed one
+    // comes from the heap instead, and a long session of shots fragments it by megabytes.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     setStartValues();
     glutInit(&argc, argv);
     if (!findExeDir(viewer.exeDir, PATH_CAP - 64)) viewer.exeDir[0] = '\0';

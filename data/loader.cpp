@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -81,9 +82,15 @@ void printDatasetDetails() {
            static_cast<int>(viewer.heightMax));
 }
 
+// A height the 16-bit store cannot hold takes the store's nearest end instead of wrapping round:
+// a sea level or a height range beyond it would otherwise turn summits into pits.
+static int16_t storedHeight(double height) {
+    return static_cast<int16_t>(static_cast<int>(std::clamp(height, -32768.0, 32767.0)));
+}
+
 void applySeaLevel() {
     if (viewer.seaLevel == -32000) return;
-    const int16_t lowered = static_cast<int16_t>(viewer.seaLevel - 500);
+    const int16_t lowered = storedHeight(static_cast<double>(viewer.seaLevel) - 500.0);
     for (int x = 0; x < viewer.gridCols; x++) {
         for (int y = 0; y < viewer.gridRows; y++) {
             HeightCell& cell = cells[cellIndex(x, y)];
@@ -98,7 +105,7 @@ void shiftHeights() {
     for (int x = 0; x < viewer.gridCols; x++) {
         for (int y = 0; y < viewer.gridRows; y++) {
             HeightCell& cell = cells[cellIndex(x, y)];
-            cell.height = static_cast<int16_t>(static_cast<int>(cell.height - base));
+            cell.height = storedHeight(cell.height - base);
         }
     }
 }

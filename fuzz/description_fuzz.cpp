@@ -1,12 +1,14 @@
-// The dataset description, read as the loader reads it, then the area it gives run through the
-// loader's whole-globe test and vertical scale for a sphere and for a flat patch.
+// The dataset description, read as the loader reads it; then the area it gives goes through the
+// rest of the load and the overlay, for a sphere and for a flat patch, on a small grid.
 #include <cmath>
 #include <initializer_list>
 
 #include "app/viewer_state.h"
+#include "colour/scales.h"
 #include "data/description.h"
 #include "data/loader.h"
 #include "fuzz/fuzz_support.h"
+#include "mesh/grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetViewer();
@@ -19,13 +21,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     require(viewer.areaNorth != viewer.areaSouth, "an accepted area has a height");
     viewer.exaggeration = 10;
-    viewer.heightMin = -16000.0f;
-    viewer.heightMax = 16000.0f;
+    viewer.gridCols = 5;
+    viewer.gridRows = 4;
+    viewer.seaLevel = -32000;
+    viewer.launchLow = -1000;
+    viewer.launchMid = 0;
+    viewer.launchHigh = 2000;
     for (int sphere : {1, 0}) {
         viewer.sphereFlag = sphere;
         viewer.wholeGlobe = isWholeGlobe();
-        viewer.verticalScale = computeVerticalScale();
+        applyBodyPreset();
+        buildColourRamp(viewer.rampSteps);
+        for (int col = 0; col < viewer.gridCols; col++) {
+            for (int row = 0; row < viewer.gridRows; row++)
+                cells[cellIndex(col, row)].height = static_cast<int16_t>(col * 700 - row * 900);
+        }
+        viewer.heightMin = -2700.0f;
+        viewer.heightMax = 2800.0f;
+        finishLoad();
         require(std::isfinite(viewer.verticalScale), "the vertical scale is a number");
+        require(positionsFinite(), "every vertex position is a number");
+        layOutHudWithMarkers();
     }
     return 0;
 }

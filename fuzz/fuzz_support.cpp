@@ -8,10 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cmath>
+
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "colour/scales.h"
 #include "data/loader.h"
 #include "mesh/grid.h"
+#include "mesh/normals.h"
+#include "ui/hud.h"
+#include "ui/markers.h"
 
 namespace {
 
@@ -112,6 +118,37 @@ bool fenceIntact() {
     for (int row = 0; row <= viewer.gridRows; row++) {
         if (!insideStore(viewer.gridCols, row)) break;
         if (!marked(viewer.gridCols, row)) return false;
+    }
+    return true;
+}
+
+void finishLoad() {
+    viewer.verticalScale = computeVerticalScale();
+    printDatasetDetails();
+    applySeaLevel();
+    shiftHeights();
+    applyNormalFactor();
+    colourByHeight();
+    buildPickColours();
+}
+
+void layOutHudWithMarkers() {
+    viewer.hudMode = 2;
+    viewer.markerCount = 2;
+    viewer.markerCol[0] = 1;
+    viewer.markerRow[0] = 1;
+    viewer.markerCol[1] = viewer.gridCols - 2 > 1 ? viewer.gridCols - 2 : 1;
+    viewer.markerRow[1] = viewer.gridRows - 2 > 1 ? viewer.gridRows - 2 : 1;
+    static HudLayout layout;
+    layoutHud(&layout);
+}
+
+bool positionsFinite() {
+    for (int col = 0; col < viewer.gridCols; col++) {
+        for (int row = 0; row < viewer.gridRows; row++) {
+            const Position& p = positions[cellIndex(col, row)];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        }
     }
     return true;
 }

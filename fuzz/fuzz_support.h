@@ -27,6 +27,16 @@ void fenceGrid();
 // The row and the column past the grid still hold their marks.
 bool fenceIntact();
 
+// The load steps that follow the height file, as loadDataset runs them: vertical scale,
+// dataset details, sea level, height shift, positions and normals, height and pick colours.
+void finishLoad();
+
+// Lays out the whole overlay, with both distance markers placed at opposite inner corners.
+void layOutHudWithMarkers();
+
+// Every vertex position of the grid is a number, as the normals and OpenGL need.
+bool positionsFinite();
+
 // Reports the broken rule and aborts, so that libFuzzer keeps the input that broke it.
 void require(bool holds, const char* rule);
 

@@ -1,11 +1,16 @@
 // The launch file beside the executable, read and turned into paths as start-up does. Whatever
 // it holds, the result is an error stop, or a grid the store can hold with every text and path
-// ending inside its buffer.
+// ending inside its buffer. The numbers it gives then go through the rest of the load and the
+// overlay, on a whole globe of at most 8 x 8 points with heights across the 16-bit range.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "colour/scales.h"
+#include "data/loader.h"
 #include "fuzz/fuzz_support.h"
 #include "mesh/grid.h"
 
@@ -36,5 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              viewer.heightPath, viewer.texturePath, viewer.cullPath})
         require(ends(path, PATH_CAP), "a path ends inside its buffer");
     require(strcmp(viewer.bodyName, "Mars") == 0, "the body is always Mars");
+
+    viewer.gridCols = std::min(viewer.gridCols, 8);
+    viewer.gridRows = std::min(viewer.gridRows, 8);
+    viewer.areaWest = -180;
+    viewer.areaEast = 180;
+    viewer.areaNorth = 90;
+    viewer.areaSouth = -90;
+    viewer.wholeGlobe = isWholeGlobe();
+    applyBodyPreset();
+    buildColourRamp(viewer.rampSteps);
+    for (int col = 0; col < viewer.gridCols; col++) {
+        for (int row = 0; row < viewer.gridRows; row++)
+            cells[cellIndex(col, row)].height = static_cast<int16_t>(col * 9000 - row * 7000);
+    }
+    viewer.heightMin = -32768.0f;
+    viewer.heightMax = 32767.0f;
+    finishLoad();
+    require(std::isfinite(viewer.verticalScale), "the vertical scale is a number");
+    require(positionsFinite(), "every vertex position is a number");
+    layOutHudWithMarkers();
     return 0;
 }

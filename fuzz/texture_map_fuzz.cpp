@@ -10,9 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetViewer();
     viewer.gridCols = gridSide(data[0]);
     viewer.gridRows = gridSide(data[1]);
-    viewer.contoursOn = (data[2] & 1) != 0;
+    // The store's last column and last row are each reached with the other side small; both at
+    // once would only make every run slow.
+    if (viewer.gridCols > 64 && viewer.gridRows > 64) viewer.gridRows = 2 + data[1] % 48;
+    // Contours only now and then: the pass reads heights alone, so the file adds little to it,
+    // and it costs more than the rest of the load.
+    viewer.contoursOn = (data[2] & 7) == 7;
     static const int intervals[6] = {50, 100, 200, 400, 800, 1600};
-    viewer.contourInterval = intervals[(data[2] >> 1) % 6];
+    viewer.contourInterval = intervals[(data[2] >> 3) % 6];
     usePrivateDataset("raw");
     writeInput("crater.raw", data + 3, size - 3);
     fenceGrid();

@@ -61,8 +61,11 @@ void buildVertexPositions(float factor) {
     fputs("Vertices", stdout);
     const int cols = viewer.gridCols;
     const int rows = viewer.gridRows;
-    const float lngStep = static_cast<float>(viewer.areaEast - viewer.areaWest) / cols;
-    const float latStep = static_cast<float>(viewer.areaNorth - viewer.areaSouth) / (rows - 1);
+    // The bounds come unchecked from the description; their differences may not fit in int.
+    const float lngStep =
+        static_cast<float>(static_cast<double>(viewer.areaEast) - viewer.areaWest) / cols;
+    const float latStep =
+        static_cast<float>(static_cast<double>(viewer.areaNorth) - viewer.areaSouth) / (rows - 1);
     const float heightScale = factor * viewer.verticalScale;
     const float range = viewer.heightMax;
     // A range of 0 (every height equal, holes aside) makes verticalScale 0 as well: the relief

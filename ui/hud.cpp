@@ -2,6 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -76,6 +78,13 @@ void layoutMarkers(HudLayout* layout) {
     addText(layout, 0.4f, 0.98f, "Gradient: %.3fDeg", markerGradient(diff, distance, a));
 }
 
+// The thresholds are any ints from the launch file, and a label worked out in float can land
+// just past int's range; such a label shows the end of the range.
+static int barLabelValue(double value) {
+    return static_cast<int>(
+        std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
 void layoutColourBar(HudLayout* layout, float centre) {
     layout->colourBar = true;
     for (int i = 0; i < BAR_LABELS; i++) {
@@ -83,13 +92,13 @@ void layoutColourBar(HudLayout* layout, float centre) {
         label.x = -1.1f;
         int value = 0;
         if (i < 4) {
-            value = static_cast<int>(viewer.colourLow +
-                                     (viewer.colourMid - viewer.colourLow) * 0.25f * i);
+            value =
+                barLabelValue(viewer.colourLow + (viewer.colourMid - viewer.colourLow) * 0.25f * i);
             label.y = (16.0f * i - 145.0f) / 128.0f - 0.01f;
         } else {
             const int j = i - 4;
-            value = static_cast<int>(viewer.colourMid +
-                                     (viewer.colourHigh - viewer.colourMid) * 0.25f * j);
+            value = barLabelValue(viewer.colourMid +
+                                  (viewer.colourHigh - viewer.colourMid) * 0.25f * j);
             label.y = (16.0f * j - 81.0f) / 128.0f - 0.01f;
         }
         snprintf(label.text, sizeof label.text, "%d", value);
@@ -157,8 +166,11 @@ void updateRates(long now) {
 }
 
 void markerPosition(int k, float* lng, float* lat) {
-    const float width = std::fabs(static_cast<float>(viewer.areaEast - viewer.areaWest));
-    const float height = std::fabs(static_cast<float>(viewer.areaNorth - viewer.areaSouth));
+    // The bounds come unchecked from the description; their differences may not fit in int.
+    const float width =
+        std::fabs(static_cast<float>(static_cast<double>(viewer.areaEast) - viewer.areaWest));
+    const float height =
+        std::fabs(static_cast<float>(static_cast<double>(viewer.areaNorth) - viewer.areaSouth));
     *lng = viewer.areaWest + width * viewer.markerCol[k] / viewer.gridCols;
     *lat = viewer.areaSouth + height * viewer.markerRow[k] / viewer.gridRows;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "app/startup.h"
@@ -67,6 +68,36 @@ TEST_F(LoaderTest, SeaLevelThenShift) {
     EXPECT_FLOAT_EQ(viewer.heightMin, -100.0f);
     EXPECT_EQ(cells[cellIndex(3, 0)].height, -7);
     EXPECT_EQ(cells[cellIndex(0, 1)].height, -7);
+}
+
+// The store holds 16 bits: what lies beyond takes its nearest end rather than wrapping round.
+TEST_F(LoaderTest, SeaLevelAndShiftBeyondTheStoreSaturate) {
+    struct Case {
+        int seaLevel;
+        int16_t height;
+        float heightMin;
+        int16_t lowered, shifted;
+    };
+    const Case cases[] = {
+        {-32000, 32767, -32768.0f, 32767, 32767},  // a range of 65535 m
+        {-32000, -32768, 20000.0f, -32768, -32768},
+        {40000, 100, 100.0f, 32767, 32667},
+        {INT_MIN, 100, 100.0f, 100, 0},
+        {INT_MAX, -5, -5.0f, 32767, 32767},
+        {-32268, -32767, -32767.0f, -32768, -1},
+    };
+    for (const Case& c : cases) {
+        viewer.gridCols = 2;
+        viewer.gridRows = 2;
+        cells[cellIndex(1, 1)].height = c.height;
+        viewer.seaLevel = c.seaLevel;
+        viewer.heightMin = c.heightMin;
+        viewer.heightMax = 32767.0f;
+        applySeaLevel();
+        EXPECT_EQ(cells[cellIndex(1, 1)].height, c.lowered) << c.seaLevel << " " << c.height;
+        shiftHeights();
+        EXPECT_EQ(cells[cellIndex(1, 1)].height, c.shifted) << c.seaLevel << " " << c.height;
+    }
 }
 
 TEST_F(LoaderTest, NoSeaLeavesHeightsAlone) {
