@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "mesh/normals.h"
 #include "mesh/strips.h"
