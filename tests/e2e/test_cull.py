@@ -38,19 +38,22 @@ class CullTableTest(ViewerTest):
             f.write("\n".join(lines))
         return v
 
-    def still(self, v, before):
-        """A capture once the picture has left `before` and stayed the same for three captures
-        in a row: longer than the few coarse frames after a zoom step take."""
-        last = before
-        same = 0
-        for _ in range(100):
+    def settled_pair(self, cut, whole, before):
+        """Captures of both windows once each has left its picture in `before` and the two agree
+        but for a stray pixel or so, and still do a second later. Frames of the full globe come
+        slowly on a busy machine, so either viewer may lag the other for a while; a table that
+        cut a visible face would keep them apart until the deadline."""
+        deadline = time.time() + 90
+        pixels = None
+        while time.time() < deadline:
+            a, b = cut.capture(), whole.capture()
+            pixels = differing(a, b)
+            if a[2] != before[0][2] and b[2] != before[1][2] and pixels <= 8:
+                time.sleep(1.0)
+                if cut.capture()[2] == a[2] and whole.capture()[2] == b[2]:
+                    return (a, b), pixels
             time.sleep(0.3)
-            now = v.capture()
-            same = same + 1 if now[2] == last[2] and now[2] != before[2] else 0
-            if same == 2:
-                return now
-            last = now
-        self.fail("the picture never settled on a new view")
+        self.fail("the windows never agreed: %s pixels differ" % pixels)
 
     def test_same_picture_with_and_without_the_table(self):
         cut = self.demo_viewer(True).start()
@@ -69,7 +72,7 @@ class CullTableTest(ViewerTest):
         self.assertEqual(cut.stderr(), "")
 
         total = 0
-        shown = [cut.capture(), whole.capture()]
+        shown = (cut.capture(), whole.capture())
         for ups in ZOOM_STEPS:
             for v in (cut, whole):
                 for _ in range(ups):
@@ -77,13 +80,10 @@ class CullTableTest(ViewerTest):
             for mark in LANDMARKS:
                 for v in (cut, whole):
                     v.key(mark)
-                shown = [self.still(v, before) for v, before in zip((cut, whole), shown)]
-                a, b = shown
                 # A strip drawn from a later first entry can round its shared edge with the
                 # next strip a step differently, which shows as a stray pixel at most.
-                pixels = differing(a, b)
+                shown, pixels = self.settled_pair(cut, whole, shown)
                 total += pixels
-                self.assertLessEqual(pixels, 8, "view %s after %d zoom steps" % (mark, ups))
         print("%d views, %d pixels differ in all" % (len(ZOOM_STEPS) * len(LANDMARKS), total))
         self.assertEqual(cut.quit(), 0)
         self.assertEqual(whole.quit(), 0)
