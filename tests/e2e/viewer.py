@@ -74,9 +74,12 @@ class Display:
 
     def __init__(self, width=1280, height=1024, depth=24):
         read_fd, write_fd = os.pipe()
+        # -noreset: by default the server starts over whenever its last client leaves (each
+        # xdotool call is one), and a viewer connecting during that restart now and then
+        # failed to open the display on a busy machine.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp"],
+             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
@@ -87,14 +90,6 @@ class Display:
                     raise RuntimeError("Xvfb did not start")
                 number += chunk
         self.name = ":" + number.decode().strip()
-        # With many servers starting at once, a viewer started the moment the number arrives
-        # now and then fails to open the display; a first client that connects and leaves
-        # before it has made that go away.
-        for _ in range(100):
-            if subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                break
-            time.sleep(0.05)
 
     def close(self):
         self.proc.terminate()
