@@ -1,7 +1,13 @@
-// Timings of the interaction paths on the largest grid, loaded through the real load sequence
-// from a generated 1404 x 1404 globe: the scale, contour and normal-factor keys; and, when a
-// display is available (run under `xvfb-run -a`), a screenshot of a 640 x 640 window on its
-// own and as the extra cost of a frame that records, and a 36-shot turn against 36 plain frames.
+// Timings of the interaction paths on the largest grid, loaded through the real load sequence:
+// the scale, contour and normal-factor keys; and, when a display is available, a screenshot of
+// a 640 x 640 window on its own, a frame that records against one that does not, and a 36-shot
+// turn against 36 plain frames. Figures are medians.
+//
+//   ui_bench [benchmark flags] [LAUNCH_FILE]
+//
+// LAUNCH_FILE names a 1404 x 1404 dataset the way the viewer's launch file does (the demo
+// globe's build/demo/globe.tmp, with its cull table); without it a globe is generated in a
+// temporary folder. bench/ui/run-ui-bench runs it on a private Xvfb display.
 #include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -74,14 +80,27 @@ void writeDataset() {
     writeText(workDir + "Ulvaro.ini", settings);
 }
 
-void loadGlobe(int argc, char** argv) {
-    char pattern[] = "/tmp/ulvaro-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) abort();
-    workDir = std::string(pattern) + "/";
-    writeDataset();
-    mkdir((workDir + "screenshots").c_str(), 0755);
+// The launch fields from the file at path, with its folder standing in for the executable's.
+void readLaunchFrom(const char* path) {
+    FILE* file = fopen(path, "r");
+    if (file == nullptr) {
+        fprintf(stderr, "cannot open %s\n", path);
+        exit(1);
+    }
+    static char text[16 * 1024];
+    const size_t length = fread(text, 1, sizeof text, file);
+    fclose(file);
+    if (parseLaunchFile(text, length).converted < 11) {
+        fprintf(stderr, "%s is not a launch file\n", path);
+        exit(1);
+    }
+    const char* slash = strrchr(path, '/');
+    const std::string folder = slash == nullptr ? "./" : std::string(path, slash + 1);
+    snprintf(viewer.exeDir, sizeof viewer.exeDir, "%s", folder.c_str());
+}
 
-    setStartValues();
+void generateGlobe() {
+    writeDataset();
     snprintf(viewer.exeDir, sizeof viewer.exeDir, "%s", workDir.c_str());
     snprintf(viewer.datasetName, sizeof viewer.datasetName, "bench");
     snprintf(viewer.dataDir, sizeof viewer.dataDir, "%s", workDir.c_str());
@@ -94,7 +113,21 @@ void loadGlobe(int argc, char** argv) {
     viewer.gridCols = MAX_GRID;
     viewer.gridRows = MAX_GRID;
     viewer.sphereFlag = 1;
+}
+
+void loadGlobe(int argc, char** argv, const char* launchFile) {
+    char pattern[] = "/tmp/ulvaro-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) abort();
+    workDir = std::string(pattern) + "/";
+    setStartValues();
+    if (launchFile != nullptr) {
+        readLaunchFrom(launchFile);
+    } else {
+        generateGlobe();
+    }
     buildPaths();
+    mkdir((workDir + "screenshots").c_str(), 0755);
+    snprintf(viewer.screenshotDir, sizeof viewer.screenshotDir, "%sscreenshots/", workDir.c_str());
 
     haveWindow = getenv("DISPLAY") != nullptr;
     if (haveWindow) {
@@ -232,8 +265,8 @@ void printTurnSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    loadGlobe(argc, argv);
     benchmark::Initialize(&argc, argv);
+    loadGlobe(argc, argv, argc > 1 ? argv[1] : nullptr);
     const int repetitions = 7;
     benchmark::RegisterBenchmark("ScaleKey/1404x1404", BM_ScaleKey)
         ->Unit(benchmark::kMillisecond)

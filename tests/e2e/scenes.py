@@ -21,10 +21,9 @@ def globe_height(c, r):
     return (c // 12 % 3) * 700 + (r // 10 % 2) * 300
 
 
-# The height files take the extension "i16", leaving name + ".raw" free for a texture map.
-
-
 def write_globe(v, name="orb"):
+    """A whole globe of 144 x 73 points. Its heights are in name + ".i16", which leaves
+    name + ".raw" free for a texture map."""
     write_raw(v.path(name + ".i16"), GLOBE_COLS, GLOBE_ROWS, globe_height)
     with open(v.path(name + ".ini"), "w") as f:
         f.write("Globe -180 180 90 -90 0 0 0 0 0 0 0\n")

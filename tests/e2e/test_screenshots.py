@@ -39,8 +39,10 @@ class ScreenshotTest(ViewerTest):
         for k in range(1, 36):
             self.assertGreater(changed_pixels(shots[k - 1], shots[k]), 0,
                                "shots %d and %d show the same view" % (k, k + 1))
-        # The turn goes on after the sequence, and no further shots appear.
-        self.assertGreater(changed_pixels(settled(v), settled(v)), 0)
+        # The turn goes on after the sequence (a picture can repeat after a whole turn, so one
+        # of several captures must differ), and no further shots appear.
+        captures = [settled(v, 0.1)[2] for _ in range(4)]
+        self.assertGreater(len(set(captures)), 1)
         self.assertEqual(len(listing(folder)), 37)
         self.assertEqual(v.quit(), 0)
 

@@ -87,6 +87,14 @@ class Display:
                     raise RuntimeError("Xvfb did not start")
                 number += chunk
         self.name = ":" + number.decode().strip()
+        # With many servers starting at once, a viewer started the moment the number arrives
+        # now and then fails to open the display; a first client that connects and leaves
+        # before it has made that go away.
+        for _ in range(100):
+            if subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.05)
 
     def close(self):
         self.proc.terminate()

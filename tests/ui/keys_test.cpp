@@ -4,9 +4,7 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "app/console.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"

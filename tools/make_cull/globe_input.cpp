@@ -56,6 +56,7 @@ void readGlobe(const char* launchPath) {
             viewer.descriptionPath, viewer.areaEast - viewer.areaWest,
             viewer.areaNorth - viewer.areaSouth);
     }
+    viewer.wholeGlobe = true;
 
     printf("Loading %s ", viewer.heightPath);
     fflush(stdout);

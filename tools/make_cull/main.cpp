@@ -3,11 +3,45 @@
 #include <chrono>
 #include <cstdio>
 
+#include <cstring>
+
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/loader.h"
+#include "mesh/strips.h"
+#include "render/cull.h"
 #include "tools/make_cull/cull_maker.h"
 #include "tools/make_cull/globe_input.h"
+
+namespace {
+
+// Share of the strip entries that the viewer's strip walk leaves out at this step, over every
+// view bucket of the band.
+double bandShare(int band, int step) {
+    buildStripIndices(step);
+    long long sent = 0;
+    long long whole = 0;
+    viewer.cullBand = band;
+    for (int lng = 0; lng < CULL_BUCKETS; lng++) {
+        for (int lat = 0; lat < CULL_BUCKETS; lat++) {
+            viewer.cullLngBucket = lng;
+            viewer.cullLatBucket = lat;
+            cullStrips();
+            for (int i = 0; i < culledStripCount; i++)
+                sent += culledStrips[i].count;
+            static uint8_t kept[CULL_GROUPS][2];
+            memcpy(kept, cullTable[band][lng][lat], sizeof kept);
+            memset(cullTable[band][lng][lat], 0, sizeof kept);
+            cullStrips();
+            for (int i = 0; i < culledStripCount; i++)
+                whole += culledStrips[i].count;
+            memcpy(cullTable[band][lng][lat], kept, sizeof kept);
+        }
+    }
+    return 1.0 - static_cast<double>(sent) / whole;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -22,5 +56,12 @@ int main(int argc, char** argv) {
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     writeCullTable();
     printf("Wrote %s (%zu bytes) in %.1f s\n", viewer.cullPath, sizeof cullTable, spent.count());
+    static const char* const bands[CULL_BANDS] = {"-300 to -140", "-140 to -110", "-110 to -50"};
+    for (int band = 0; band < CULL_BANDS; band++) {
+        printf(
+            "zoom %s: %.1f%% of the strip entries left out at step 1, %.1f%% at step 3, over "
+            "all view directions\n",
+            bands[band], 100.0 * bandShare(band, 1), 100.0 * bandShare(band, 3));
+    }
     return 0;
 }
