@@ -37,6 +37,15 @@ def wait_for(condition, timeout=20):
         time.sleep(0.1)
 
 
+def read_text(path):
+    """The file's text, or "" while it does not exist."""
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
 def launch(v, low=-500, mid=0, high=1000, sea=-32000, exaggeration=4, cols=COLS, rows=ROWS,
            sphere=1, name="crater", ext="raw"):
     return launch_text(name, v.dir + "/", low, mid, high, sea, exaggeration, cols, rows, sphere,
@@ -130,6 +139,7 @@ class RefusedFilesTest(ViewerTest):
                 self.assert_refused(v, "\n<ERROR> Ulvaro.tmp %s - Press any key" % message)
                 self.assertIsNone(v.find_window())
                 self.assertEqual(v.stdout(), "")
+                v.display.close()  # one display at a time
 
     def test_crlf_launch_file_names_files_that_do_not_exist(self):
         # The line ends of a file saved on Windows stay in the text fields.
@@ -159,6 +169,7 @@ class RefusedFilesTest(ViewerTest):
                 with open(v.path("Ulvaro.tmp"), "w") as f:
                     f.write(launch(v))
                 self.assert_refused(v, "\n<ERROR> %s %s - Press any key" % (path % v.dir, message))
+                v.display.close()
 
     def test_raw_heights_too_short(self):
         v = self.viewer(None, settings=settings_text(), stdin="pipe")
@@ -180,6 +191,7 @@ class AcceptedOddValuesTest(ViewerTest):
         image = v.capture()
         self.assertEqual(v.stderr(), "")
         self.assertEqual(v.quit(), 0)
+        v.display.close()  # one display at a time, however many cases a test runs
         return image
 
     def test_extreme_numbers(self):
@@ -265,6 +277,7 @@ class SettingsFallbackTest(ViewerTest):
         time.sleep(1.0)  # time for any shot too many
         self.assertEqual(v.stderr(), "")
         self.assertEqual(v.quit(), 0)
+        v.display.close()
         return corner, written()
 
     def test_partial_and_out_of_range_settings(self):
@@ -301,7 +314,7 @@ class ScreenshotFailureTest(ViewerTest):
         """Presses X; waits until the list file names the shot when there is one to wait for."""
         v.key("x")
         if listed is not None:
-            wait_for(lambda: os.path.exists(listed) and "bmp" in open(listed).read())
+            wait_for(lambda: "bmp" in read_text(listed))
         time.sleep(1.0)  # the shot itself is written in the frame after the line
         self.assertIsNone(v.proc.poll(), "the viewer stopped")
 
