@@ -4,35 +4,8 @@
 #include <cstdio>
 
 #include "app/viewer_state.h"
-#include "colour/scales.h"
 #include "data/heights.h"
-#include "data/loader.h"
 #include "fuzz/fuzz_support.h"
-
-namespace {
-
-// The heights that were read, through the rest of the load and the overlay as a whole globe
-// with a sea level.
-void finishRead() {
-    viewer.areaWest = -180;
-    viewer.areaEast = 180;
-    viewer.areaNorth = 90;
-    viewer.areaSouth = -90;
-    viewer.sphereFlag = 1;
-    viewer.exaggeration = 10;
-    viewer.seaLevel = 0;
-    viewer.launchLow = -4000;
-    viewer.launchMid = 0;
-    viewer.launchHigh = 8000;
-    viewer.wholeGlobe = isWholeGlobe();
-    applyBodyPreset();
-    buildColourRamp(viewer.rampSteps);
-    finishLoad();
-    require(positionsFinite(), "every vertex position is a number");
-    layOutHudWithMarkers();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -49,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(status < 0 || status == 1, "an error stop ends the process with status 1");
     require(fenceIntact(), "the reader writes only inside the grid");
     if (status >= 0 || viewer.gridCols * viewer.gridRows > 64 * 64) return 0;
-    finishRead();
+    finishHeightLoad();
     return 0;
 }

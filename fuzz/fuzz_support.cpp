@@ -132,6 +132,25 @@ void finishLoad() {
     buildPickColours();
 }
 
+void finishHeightLoad() {
+    viewer.areaWest = -180;
+    viewer.areaEast = 180;
+    viewer.areaNorth = 90;
+    viewer.areaSouth = -90;
+    viewer.sphereFlag = 1;
+    viewer.exaggeration = 10;
+    viewer.seaLevel = 0;
+    viewer.launchLow = -4000;
+    viewer.launchMid = 0;
+    viewer.launchHigh = 8000;
+    viewer.wholeGlobe = isWholeGlobe();
+    applyBodyPreset();
+    buildColourRamp(viewer.rampSteps);
+    finishLoad();
+    require(positionsFinite(), "every vertex position is a number");
+    layOutHudWithMarkers();
+}
+
 void layOutHudWithMarkers() {
     viewer.hudMode = 2;
     viewer.markerCount = 2;

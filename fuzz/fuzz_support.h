@@ -31,6 +31,10 @@ bool fenceIntact();
 // dataset details, sea level, height shift, positions and normals, height and pick colours.
 void finishLoad();
 
+// The heights just read, through the rest of the load and the overlay as a whole globe with a
+// sea level, checking that every vertex position is a number.
+void finishHeightLoad();
+
 // Lays out the whole overlay, with both distance markers placed at opposite inner corners.
 void layOutHudWithMarkers();
 
