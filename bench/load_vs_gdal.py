@@ -86,7 +86,9 @@ def main():
                     continue
                 times[name].append(seconds)
                 if name == "ulvaro load":
-                    first_calls.append(float(err.split()[1]))
+                    # The synthetic globe has no cull table, so the load warns before timing.
+                    timing = [line for line in err.splitlines() if line.startswith("loadDataset")]
+                    first_calls.append(float(timing[-1].split()[1]))
 
         medians = {name: statistics.median(values) * 1000 for name, values in times.items()}
         gdal = medians["gdaldem hillshade"] + medians["gdaldem color-relief"]
