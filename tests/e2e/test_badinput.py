@@ -332,6 +332,11 @@ class ScreenshotFailureTest(ViewerTest):
         if os.geteuid() != 0:
             return self.limited()
         nobody = 65534
+        try:
+            subprocess.run(["true"], check=True,
+                           preexec_fn=lambda: (os.setgid(nobody), os.setuid(nobody)))
+        except (OSError, subprocess.SubprocessError):
+            self.skipTest("root here cannot run a process as another user")
         v = self.limited(user=nobody)
         os.chown(v.dir, nobody, nobody)
         os.chmod(v.dir, 0o755)
