@@ -16,12 +16,11 @@ from viewer import Display, Viewer, ViewerTest, launch_text, pixel, settings_tex
 
 COLS, ROWS = 48, 40
 INT_MIN, INT_MAX = -2 ** 31, 2 ** 31 - 1
-BACKGROUND = (0, 0, 0.2)
 
 
 def globe(v, name="crater", description="Globe -180 180 90 -90 0 0 0 0 0 0 0\n", raw=None,
           ext="raw"):
-    """A small whole globe with heights -1000..1350 beside the viewer."""
+    """A small whole globe with heights -1390..1350 beside the viewer."""
     if raw is None:
         write_raw(v.path(name + "." + ext), COLS, ROWS, lambda c, r: -1000 + 50 * c - 10 * r)
     else:
@@ -332,6 +331,11 @@ class ScreenshotFailureTest(ViewerTest):
         if os.geteuid() != 0:
             return self.limited()
         nobody = 65534
+        try:
+            subprocess.run(["true"], check=True,
+                           preexec_fn=lambda: (os.setgid(nobody), os.setuid(nobody)))
+        except (OSError, subprocess.SubprocessError):
+            self.skipTest("root here cannot run a process as another user")
         v = self.limited(user=nobody)
         os.chown(v.dir, nobody, nobody)
         os.chmod(v.dir, 0o755)
