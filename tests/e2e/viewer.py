@@ -289,9 +289,18 @@ def read_bmp(path):
 
 
 class ViewerTest(unittest.TestCase):
-    """Closes every viewer a test started, even when the test fails."""
+    """Closes every viewer a test started, even when the test fails, and fails a test whose
+    viewer printed a sanitizer report, also when the test itself ended the viewer by force."""
 
     def viewer(self, *args, **kwargs):
         v = Viewer(*args, **kwargs)
         self.addCleanup(v.close)
+        self.addCleanup(self.assert_no_sanitizer_report, v)
         return v
+
+    def assert_no_sanitizer_report(self, v):
+        if v.proc is None:
+            return
+        text = v.stderr()
+        for mark in ("runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer"):
+            self.assertNotIn(mark, text)
