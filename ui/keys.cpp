@@ -13,6 +13,7 @@
 #include "colour/scales.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
+#include "render/frame.h"
 #include "render/trackball.h"
 #include "ui/screenshots.h"
 
@@ -128,12 +129,7 @@ void toggleFullScreen() {
     glutPositionWindow(viewer.savedWindowX, viewer.savedWindowY);
     glutReshapeWindow(viewer.windowedWidth, viewer.windowedHeight);
     setWindowedFrustum(viewer.windowedWidth, viewer.windowedHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-viewer.frustumHalfWidth, viewer.frustumHalfWidth, -viewer.frustumHalfHeight,
-              viewer.frustumHalfHeight, 1.0, 400.0);
-    glTranslatef(0.0f, 0.0f, viewer.zoom);
-    glMatrixMode(GL_MODELVIEW);
+    loadTerrainProjection();
 }
 
 void toggleLighting() {
