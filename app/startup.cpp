@@ -187,6 +187,20 @@ void initGlState() {
     glShadeModel(GL_SMOOTH);
 }
 
+void openWindow() {
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(viewer.windowSize, viewer.windowSize);
+    glutInitWindowPosition(viewer.windowX, viewer.windowY);
+    glutCreateWindow(viewer.windowTitle);
+    initGlState();
+}
+
+void bindGridArrays() {
+    glVertexPointer(3, GL_FLOAT, 0, positions);
+    glNormalPointer(GL_SHORT, sizeof(HeightCell), cells);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+}
+
 void runViewer(int argc, char** argv) {
     // Large blocks (a screenshot's image, the renderer's own buffers) come from the system and go
     // back to it whole. With glibc's sliding threshold every block after the first freed one
@@ -198,17 +212,9 @@ void runViewer(int argc, char** argv) {
     readLaunchFile();
     buildPaths();
 
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(viewer.windowSize, viewer.windowSize);
-    glutInitWindowPosition(viewer.windowX, viewer.windowY);
-    glutCreateWindow(viewer.windowTitle);
-    initGlState();
-
+    openWindow();
     loadDataset(viewer.heightPath);
-
-    glVertexPointer(3, GL_FLOAT, 0, positions);
-    glNormalPointer(GL_SHORT, sizeof(HeightCell), cells);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+    bindGridArrays();
 
     glutReshapeFunc(onReshape);
     glutDisplayFunc(displayFrame);

@@ -28,5 +28,11 @@ void buildPaths();
 // The fixed OpenGL state; called once, right after the window is created.
 void initGlState();
 
+// The double-buffered RGB window with a depth buffer, then the fixed OpenGL state.
+void openWindow();
+
+// Points the OpenGL vertex, normal and colour arrays at the grid store; they never move.
+void bindGridArrays();
+
 // The whole program: start-up, loading and the GLUT main loop. Does not return.
 [[noreturn]] void runViewer(int argc, char** argv);

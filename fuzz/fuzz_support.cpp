@@ -180,3 +180,22 @@ void require(bool holds, const char* rule) {
     __sanitizer_report_error_summary(summary);
     abort();
 }
+
+void fuzzHeightReader(const uint8_t* data, size_t size, const char* heightExt, const char* name,
+                      void (*reader)(FILE*)) {
+    if (size < 2) return;
+    resetViewer();
+    viewer.gridCols = gridSide(data[0]);
+    viewer.gridRows = gridSide(data[1]);
+    usePrivateDataset(heightExt);
+    writeInput(name, data + 2, size - 2);
+    fenceGrid();
+    FILE* file = fopen(viewer.heightPath, "rb");
+    require(file != nullptr, "the input file opens");
+    const int status = runUntilStop([file, reader] { reader(file); });
+    fclose(file);
+    require(status < 0 || status == 1, "an error stop ends the process with status 1");
+    require(fenceIntact(), "the reader writes only inside the grid");
+    if (status >= 0 || viewer.gridCols * viewer.gridRows > 64 * 64) return;
+    finishHeightLoad();
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // The start values of start-up and of the loader, with exeDir set to the private folder.
 void resetViewer();
@@ -34,6 +35,13 @@ void finishLoad();
 // The heights just read, through the rest of the load and the overlay as a whole globe with a
 // sea level, checking that every vertex position is a number.
 void finishHeightLoad();
+
+// One input for a height reader: the first two bytes choose the grid the launch file would have
+// named, the rest becomes the height file `name` (extension `heightExt`) that `reader` reads.
+// The reader must stop only with status 1 and write only inside the grid; the heights of a
+// small grid then go through the rest of the load.
+void fuzzHeightReader(const uint8_t* data, size_t size, const char* heightExt, const char* name,
+                      void (*reader)(FILE*));
 
 // Lays out the whole overlay, with both distance markers placed at opposite inner corners.
 void layOutHudWithMarkers();

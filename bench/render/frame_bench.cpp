@@ -133,15 +133,9 @@ bool startViewer(const std::string& launchPath, int argc, char** argv) {
         return false;
     }
     buildPaths();
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(viewer.windowSize, viewer.windowSize);
-    glutInitWindowPosition(viewer.windowX, viewer.windowY);
-    glutCreateWindow(viewer.windowTitle);
-    initGlState();
+    openWindow();
     loadDataset(viewer.heightPath);
-    glVertexPointer(3, GL_FLOAT, 0, positions);
-    glNormalPointer(GL_SHORT, sizeof(HeightCell), cells);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+    bindGridArrays();
     glutReshapeFunc(onReshape);
     glutDisplayFunc(ignoreDisplay);
     // Let the window appear and take its size before anything is timed.

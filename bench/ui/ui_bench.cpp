@@ -145,9 +145,7 @@ void loadGlobe(int argc, char** argv, const char* launchFile) {
     restoreStdout();
     if (!haveWindow) return;
 
-    glVertexPointer(3, GL_FLOAT, 0, positions);
-    glNormalPointer(GL_SHORT, sizeof(HeightCell), cells);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+    bindGridArrays();
     glutReshapeFunc(onReshape);
     glutDisplayFunc(displayFrame);
     for (int i = 0; i < 20; i++)

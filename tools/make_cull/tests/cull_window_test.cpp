@@ -108,9 +108,7 @@ void openGlobe() {
     initGlState();
     loadDataset(viewer.heightPath);
     ASSERT_TRUE(viewer.wholeGlobe);
-    glVertexPointer(3, GL_FLOAT, 0, positions);
-    glNormalPointer(GL_SHORT, sizeof(HeightCell), cells);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+    bindGridArrays();
     applyWindowSize(WIDTH, HEIGHT);
     glViewport(0, 0, WIDTH, HEIGHT);
 
