@@ -7,9 +7,7 @@
 //                                                             globe, VIEWS per band (70)
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +26,7 @@
 #include "render/cull.h"
 #include "render/frame.h"
 #include "render/trackball.h"
+#include "tests/support/private_display.h"
 #include "tools/make_cull/tests/test_globe.h"
 
 namespace {
@@ -38,42 +37,7 @@ constexpr int HEIGHT = 300;
 
 std::string launchPath;
 int viewsPerBand = 70;
-pid_t xvfbPid = 0;
 uint8_t loadedTable[sizeof cullTable];
-
-void stopXvfb() {
-    if (xvfbPid > 0) {
-        kill(xvfbPid, SIGTERM);
-        waitpid(xvfbPid, nullptr, 0);
-    }
-}
-
-// A private Xvfb on a display of its own choosing, so parallel tests never share a server.
-bool startXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    xvfbPid = fork();
-    if (xvfbPid < 0) return false;
-    if (xvfbPid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-        if (freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    atexit(stopXvfb);
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
 
 // The viewer's start-up and load sequence for the globe the launch file names, in a window of
 // its own; the launch file's folder stands in for the executable's. Colours are a hash of the
@@ -83,7 +47,7 @@ void openGlobe() {
     static bool opened = false;
     if (opened) return;
     opened = true;
-    ASSERT_TRUE(startXvfb()) << "Xvfb did not start";
+    ASSERT_TRUE(startPrivateDisplay("640x480x24")) << "Xvfb did not start";
     // A missing settings file costs a key press, which end of file gives at once.
     ASSERT_NE(freopen("/dev/null", "r", stdin), nullptr);
     setStartValues();
