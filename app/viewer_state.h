@@ -53,6 +53,13 @@ struct ViewerState {
     int areaEast;
     int areaNorth;
     int areaSouth;
+    double exactWest;  // area bounds to the decimal: the description's extras, else the above
+    double exactEast;
+    double exactNorth;
+    double exactSouth;
+    double bodyRadiusKm;        // mean radius distances are measured on: the extras', else 3397
+    bool noDataSet;             // the description declares a NoData value
+    int noDataValue;            // stored value of a point without data (see noDataCells)
     bool wholeGlobe;            // spans 360 x 180 degrees and sphereFlag is 1
     float heightMin;            // lowest height the reader found; stored height + this = metres
     float heightMax;            // highest height found, then the height range after the shift

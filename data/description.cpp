@@ -65,3 +65,43 @@ void readDescription() {
                    viewer.descriptionPath, viewer.areaNorth, viewer.areaSouth);
     }
 }
+
+bool formatDescription(char* out, size_t cap, bool wholeGlobe, int west, int east, int north,
+                       int south, const DescriptionExtras& extras) {
+    size_t used = 0;
+    bool fits = true;
+    // Appends one piece; once a piece does not fit, the text is refused.
+    auto append = [&](int written) {
+        if (written < 0 || static_cast<size_t>(written) >= cap - used) fits = false;
+        if (fits) used += static_cast<size_t>(written);
+        return fits;
+    };
+    // The word must not begin with a capital P, which makes the viewer's area symmetric.
+    if (!append(snprintf(out, cap, "%s %d %d %d %d 0 0 0 0 0 0 0\n", wholeGlobe ? "Globe" : "Area",
+                         west, east, north, south))) {
+        return false;
+    }
+    const char* gap = "";
+    if (extras.hasBounds &&
+        !append(snprintf(out + used, cap - used, "west=%.10g east=%.10g north=%.10g south=%.10g",
+                         extras.west, extras.east, extras.north, extras.south))) {
+        return false;
+    }
+    if (extras.hasBounds) gap = " ";
+    if (extras.hasRadius &&
+        !append(snprintf(out + used, cap - used, "%sradius_km=%.10g", gap, extras.radiusKm))) {
+        return false;
+    }
+    if (extras.hasRadius) gap = " ";
+    if (extras.hasNoData &&
+        !append(snprintf(out + used, cap - used, "%snodata=%d", gap, extras.noData))) {
+        return false;
+    }
+    if (extras.hasNoData) gap = " ";
+    if (extras.unit[0] != '\0' &&
+        !append(snprintf(out + used, cap - used, "%sunit=%s", gap, extras.unit))) {
+        return false;
+    }
+    if (extras.unit[0] != '\0') gap = " ";
+    return gap[0] == '\0' || append(snprintf(out + used, cap - used, "\n"));
+}

@@ -15,6 +15,7 @@ alignas(HUGE_PAGE_BYTES) HeightCell cells[MAX_GRID * MAX_GRID];
 alignas(HUGE_PAGE_BYTES) Position positions[MAX_GRID * MAX_GRID];
 alignas(HUGE_PAGE_BYTES) Colour colours[MAX_GRID * MAX_GRID];
 alignas(HUGE_PAGE_BYTES) Colour pickColours[MAX_GRID * MAX_GRID];
+uint8_t noDataCells[MAX_GRID * MAX_GRID];
 
 void adviseHugePages(void* start, size_t bytes) {
     // Only advice: where the kernel has no huge pages the arrays work the same.

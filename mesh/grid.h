@@ -41,6 +41,8 @@ extern HeightCell cells[MAX_GRID * MAX_GRID];
 extern Position positions[MAX_GRID * MAX_GRID];
 extern Colour colours[MAX_GRID * MAX_GRID];
 extern Colour pickColours[MAX_GRID * MAX_GRID];
+// 1 where the height file holds the declared NoData value: not terrain, whatever cells holds.
+extern uint8_t noDataCells[MAX_GRID * MAX_GRID];
 
 // Asks the kernel to back [start, start + bytes) with huge pages; start is page aligned.
 void adviseHugePages(void* start, size_t bytes);

@@ -306,7 +306,9 @@ TEST(ImportLaunch, TheViewerReadsWhatIsWritten) {
     const Case cases[] = {
         {{-85, -84, 37, 36}, false}, {{30, 60, 10, -20}, false}, {{0, 360, 90, -90}, true}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(formatDescription(text, sizeof text, c.area, c.whole));
+        const DescriptionExtras noExtras = {};
+        ASSERT_TRUE(formatDescription(text, sizeof text, c.whole, c.area.west, c.area.east,
+                                      c.area.north, c.area.south, noExtras));
         EXPECT_EQ(parseDescription(text, strlen(text)), 12) << text;
         EXPECT_EQ(viewer.areaWest, c.area.west) << text;
         EXPECT_EQ(viewer.areaEast, c.area.east) << text;

@@ -188,13 +188,6 @@ bool formatLaunch(char* out, size_t cap, const LaunchSettings& l) {
     return n >= 0 && static_cast<size_t>(n) < cap;
 }
 
-bool formatDescription(char* out, size_t cap, const ImportArea& a, bool wholeGlobe) {
-    // The word must not begin with a capital P, which makes the viewer's area symmetric.
-    const int n = snprintf(out, cap, "%s %d %d %d %d 0 0 0 0 0 0 0\n",
-                           wholeGlobe ? "Globe" : "Area", a.west, a.east, a.north, a.south);
-    return n >= 0 && static_cast<size_t>(n) < cap;
-}
-
 void importFail(const char* format, ...) {
     fputs("import_dem: ", stderr);
     va_list args;

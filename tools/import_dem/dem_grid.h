@@ -107,8 +107,5 @@ struct LaunchSettings {
 // fit in cap characters.
 bool formatLaunch(char* out, size_t cap, const LaunchSettings& launch);
 
-// The description line for the area.
-bool formatDescription(char* out, size_t cap, const ImportArea& area, bool wholeGlobe);
-
 // Prints "import_dem: " and the message on standard error and exits with status 1.
 [[noreturn]] void importFail(const char* format, ...) __attribute__((format(printf, 1, 2)));

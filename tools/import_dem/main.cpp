@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "app/viewer_state.h"
+#include "data/description.h"
 #include "tools/import_dem/dem_grid.h"
 #include "tools/import_dem/dem_source.h"
 
@@ -432,7 +433,9 @@ void writeDataset(const char* dataDir, const char* launchPath, const LaunchSetti
     writeFile(path, bytes, static_cast<size_t>(points) * 2);
 
     char text[2 * PATH_CAP];
-    formatDescription(text, sizeof text, area, wholeGlobe);
+    const DescriptionExtras noExtras = {};
+    formatDescription(text, sizeof text, wholeGlobe, area.west, area.east, area.north, area.south,
+                      noExtras);
     joinPath(path, dataDir, options.name, ".ini");
     writeFile(path, text, strlen(text));
 
