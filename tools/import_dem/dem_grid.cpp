@@ -1,11 +1,16 @@
 // The importer's arithmetic over static grids; nothing here allocates or touches GDAL.
 #include "tools/import_dem/dem_grid.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "app/viewer_state.h"
 
 double importValues[IMPORT_POINTS];
 uint8_t importValid[IMPORT_POINTS];
@@ -22,8 +27,26 @@ constexpr double ROUNDING_SLACK = 1e-6;
 // Counts of each signed 16-bit height, for the median.
 int heightCounts[65536];
 
-int clampToShort(double metres) {
-    return metres < -32768.0 ? -32768 : (metres > 32767.0 ? 32767 : static_cast<int>(metres));
+// Real heights stop one above the NoData value.
+int clampToHeight(double metres) {
+    return metres < -32767.0 ? -32767 : (metres > 32767.0 ? 32767 : static_cast<int>(metres));
+}
+
+// Compares ignoring case, with "_" and "-" read as blanks, so "US_survey_foot" is
+// "us survey foot".
+bool sameUnitName(const char* a, const char* b) {
+    for (;; a++, b++) {
+        auto fold = [](char c) {
+            return c == '_' || c == '-' ? ' '
+                                        : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        };
+        if (fold(*a) != fold(*b)) return false;
+        if (*a == '\0') return true;
+    }
+}
+
+bool sameName(const char* a, const char* b) {
+    return strcasecmp(a, b) == 0;
 }
 
 }  // namespace
@@ -115,29 +138,20 @@ void chooseGridSize(int width, int height, bool wholeGlobe, int* cols, int* rows
 }
 
 bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows, bool flipCols,
-                  bool hasFill, double fill, HeightReport* report) {
-    const int points = cols * rows;
-    double lowestValid = HUGE_VAL;
-    for (int i = 0; i < points; i++) {
-        const double metres = importValues[i] * scale + offset;
-        if (importValid[i] && std::isfinite(metres) && metres < lowestValid) lowestValid = metres;
-    }
-    if (lowestValid == HUGE_VAL) return false;
-
-    const int fillHeight = clampToShort(std::round(hasFill ? fill : lowestValid));
+                  HeightReport* report) {
     memset(heightCounts, 0, sizeof heightCounts);
-    *report = HeightReport{0, 0, 0, 32767, -32768, 0, fillHeight};
+    *report = HeightReport{0, 0, 0, 32767, -32768, 0};
     for (int row = 0; row < rows; row++) {
         const int outRow = flipRows ? rows - 1 - row : row;
         for (int col = 0; col < cols; col++) {
             const int outCol = flipCols ? cols - 1 - col : col;
             const int i = row * cols + col;
             const double metres = importValues[i] * scale + offset;
-            int height = fillHeight;
+            int height = IMPORT_NODATA;
             if (importValid[i] && std::isfinite(metres)) {
                 const double rounded = std::round(metres);
-                height = clampToShort(rounded);
-                if (rounded < -32768.0 || rounded > 32767.0) report->clampedCells++;
+                height = clampToHeight(rounded);
+                if (rounded < -32767.0 || rounded > 32767.0) report->clampedCells++;
                 report->validCells++;
                 heightCounts[height + 32768]++;
                 if (height < report->lowest) report->lowest = height;
@@ -148,6 +162,7 @@ bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows
             importHeights[outRow * cols + outCol] = static_cast<int16_t>(height);
         }
     }
+    if (report->validCells == 0) return false;
     long long seen = 0;
     for (int k = 0; k < 65536; k++) {
         seen += heightCounts[k];
@@ -157,6 +172,79 @@ bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows
         }
     }
     return true;
+}
+
+bool validBox(int cols, int rows, CellBox* box) {
+    *box = CellBox{cols, -1, rows, -1};
+    for (int row = 0; row < rows; row++) {
+        for (int col = 0; col < cols; col++) {
+            if (!importValid[row * cols + col]) continue;
+            if (col < box->firstCol) box->firstCol = col;
+            if (col > box->lastCol) box->lastCol = col;
+            if (row < box->firstRow) box->firstRow = row;
+            if (row > box->lastRow) box->lastRow = row;
+        }
+    }
+    return box->lastCol >= 0;
+}
+
+HeightUnit heightUnitFromName(const char* name) {
+    static const char* const metreNames[] = {"", "m", "metre", "metres", "meter", "meters"};
+    static const char* const footNames[] = {"ft", "foot", "feet", "international foot"};
+    static const char* const surveyNames[] = {"us survey foot", "us survey feet", "ftus", "us ft",
+                                              "survey foot"};
+    for (const char* n : metreNames)
+        if (sameUnitName(name, n)) return {true, 1.0, "metre"};
+    for (const char* n : footNames)
+        if (sameUnitName(name, n)) return {true, 0.3048, "foot"};
+    for (const char* n : surveyNames)
+        if (sameUnitName(name, n)) return {true, 1200.0 / 3937.0, "us_survey_foot"};
+    return {false, 1.0, "metre"};
+}
+
+bool looksLikeNoDataFiller(double lowest, double* filler) {
+    static const double fillers[] = {-9999.0, -32768.0, -32767.0};
+    for (double f : fillers) {
+        if (lowest == f) {
+            *filler = f;
+            return true;
+        }
+    }
+    // The lowest single-precision float, however it was rounded on the way.
+    if (lowest <= -3.4e38) {
+        *filler = lowest;
+        return true;
+    }
+    return false;
+}
+
+double meanRadiusKm(double semiMajor, double semiMinor) {
+    return (2.0 * semiMajor + semiMinor) / 3000.0;
+}
+
+bool hasControlCharacter(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; p++)
+        if (*p < 0x20 || *p == 0x7f) return true;
+    return false;
+}
+
+const char* datasetNameProblem(const char* name) {
+    if (name[0] == '\0') return "is empty";
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return "names a folder";
+    if (strchr(name, '/') != nullptr) return "holds a /";
+    if (strchr(name, '\'') != nullptr) return "holds a ', which ends a launch-file line";
+    if (hasControlCharacter(name)) return "holds a control character";
+    if (strlen(name) >= TEXT_CAP) return "is too long";
+    // The name is also the default data folder's, so it may not be a viewer file's either.
+    static const char* const viewerFiles[] = {"Ulvaro.tmp", "Ulvaro.ini", "Mars.cul"};
+    static const char* const written[] = {"", ".i16", ".ini", ".raw", ".tmp"};
+    for (const char* ext : written) {
+        char file[TEXT_CAP + 8];
+        snprintf(file, sizeof file, "%s%s", name, ext);
+        for (const char* own : viewerFiles)
+            if (sameName(file, own)) return "would replace one of the viewer's own files";
+    }
+    return nullptr;
 }
 
 void orientTexture(int cols, int rows, bool flipRows, bool flipCols) {

@@ -65,22 +65,64 @@ ImportArea roundAreaOutward(const SourceExtent& extent, bool wholeGlobe);
 // or MAX_GRID x MAX_GRID for a whole globe, the size the viewer culls.
 void chooseGridSize(int width, int height, bool wholeGlobe, int* cols, int* rows);
 
+// The stored value of a point without data. Real heights are clamped to -32767 and up, so
+// no measured height can take it.
+constexpr int IMPORT_NODATA = -32768;
+
 // What buildHeights found.
 struct HeightReport {
     long long validCells;
-    long long noDataCells;   // filled with the fill height
-    long long clampedCells;  // outside the signed 16-bit range
+    long long noDataCells;   // stored as IMPORT_NODATA
+    long long clampedCells;  // outside -32767..32767
     int lowest;              // of the valid cells, after clamping
     int highest;
     int median;
-    int fill;  // height given to the no-data cells
 };
 
 // importValues x scale + offset, rounded to metres, into importHeights, row 0 north and
-// column 0 west; no-data and non-finite cells get the fill height (the lowest valid height
-// unless hasFill). False when no cell is valid.
+// column 0 west; no-data and non-finite cells get IMPORT_NODATA. False when no cell is valid.
 bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows, bool flipCols,
-                  bool hasFill, double fill, HeightReport* report);
+                  HeightReport* report);
+
+// The columns and rows, first and last, that hold valid cells.
+struct CellBox {
+    int firstCol;
+    int lastCol;
+    int firstRow;
+    int lastRow;
+};
+
+// The smallest box of importValid (cols x rows, row-major) that holds every valid cell. False
+// when none is valid.
+bool validBox(int cols, int rows, CellBox* box);
+
+// A height unit as a source names it, and what it is in metres.
+struct HeightUnit {
+    bool known;
+    double metres;     // one unit in metres; 1 when unknown
+    const char* word;  // one word for the record: "metre", "foot", "us_survey_foot"
+};
+
+// Reads a band's or vertical system's unit name: metres under any of their usual names, the
+// international foot ("ft", "foot", "feet") and the US survey foot (1200/3937 m), in any case.
+// An empty name is metres, as the viewer has always taken it.
+HeightUnit heightUnitFromName(const char* name);
+
+// The value a band's lowest value gives away as a NoData filler that nobody tagged: -9999,
+// -32768, -32767, or the lowest float (-3.4e38 and below). False when it is none of those.
+bool looksLikeNoDataFiller(double lowest, double* filler);
+
+// The mean radius of an ellipsoid, (2a + b) / 3, in kilometres from axes in metres.
+double meanRadiusKm(double semiMajor, double semiMinor);
+
+// Why a dataset name cannot be used, or nullptr when it can: it must be a plain file name
+// (no "/", no control character, no apostrophe, not "." or ".."), short enough for the launch
+// file, and neither it nor its files (.i16, .ini, .raw, .tmp) may take the name of the viewer's
+// own files, Ulvaro.tmp, Ulvaro.ini and Mars.cul.
+const char* datasetNameProblem(const char* name);
+
+// True when text holds a control character, which the viewer's line-based files cannot carry.
+bool hasControlCharacter(const char* text);
 
 // textureRead into importTexture, turned the viewer's way up.
 void orientTexture(int cols, int rows, bool flipRows, bool flipCols);

@@ -4,20 +4,33 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_progress.h>
+#include <cpl_string.h>
 #include <gdal.h>
+#include <gdal_alg.h>
+#include <gdalwarper.h>
 #include <ogr_srs_api.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "tools/import_dem/dem_files.h"
+
 namespace {
 
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
+// What the warp writes where no source cell lands, when the source has no NoData of its own.
+constexpr double WARP_NODATA = -1.0e300;
 
-// The open height source; one per run.
+// The open height source (a copy with a NoData tag when one was given by hand); one per run.
 GDALDatasetH heightDataset = nullptr;
+GDALDatasetH openedDataset = nullptr;
 const char* heightPath = "";
+// For a projected source: its coordinate system and the geographic one on its datum, as WKT.
+char* sourceWkt = nullptr;
+char* geographicWkt = nullptr;
+bool sourceHasNoData = false;
+double sourceNoData = 0.0;
 
 // GDAL's own words about the last failure, or a plain one.
 const char* gdalReason() {
@@ -36,6 +49,61 @@ GDALProgressFunc progressFor(int width, int height) {
     return static_cast<double>(width) * height > 16.0e6 ? GDALTermProgress : GDALDummyProgress;
 }
 
+void checkInput(const char* path, const char* what) {
+    const char* problem = inputFileProblem(path);
+    if (problem != nullptr) importFail("cannot open %s%s: %s\n", what, path, problem);
+}
+
+void describeBody(OGRSpatialReferenceH srs, HeightSource* out) {
+    OGRErr major = OGRERR_NONE;
+    OGRErr minor = OGRERR_NONE;
+    const double a = OSRGetSemiMajor(srs, &major);
+    const double b = OSRGetSemiMinor(srs, &minor);
+    if (major != OGRERR_NONE || minor != OGRERR_NONE || !(a > 0.0) || !(b > 0.0)) return;
+    out->hasRadius = true;
+    out->radiusKm = meanRadiusKm(a, b);
+    const char* datum = OSRGetAttrValue(srs, "DATUM", 0);
+    snprintf(out->datum, sizeof out->datum, "%s", datum != nullptr ? datum : "an unnamed datum");
+}
+
+// A band unit wins over the vertical coordinate system's; a source with neither is in metres.
+void describeUnit(GDALRasterBandH band, OGRSpatialReferenceH srs, HeightSource* out) {
+    const char* bandUnit = GDALGetRasterUnitType(band);
+    snprintf(out->unitName, sizeof out->unitName, "%s", bandUnit != nullptr ? bandUnit : "");
+    out->unit = heightUnitFromName(out->unitName);
+    out->unitFromCrs = false;
+    if (out->unitName[0] != '\0' || srs == nullptr || !OSRIsCompound(srs)) return;
+    char* name = nullptr;
+    const double metres = OSRGetTargetLinearUnits(srs, "VERT_CS", &name);
+    if (name == nullptr || metres <= 0.0) return;
+    snprintf(out->unitName, sizeof out->unitName, "%s", name);
+    out->unitFromCrs = true;
+    out->unit = heightUnitFromName(name);
+    // The system's own factor is exact for any unit it names.
+    out->unit.known = true;
+    out->unit.metres = metres;
+}
+
+// The grid in degrees that GDAL suggests for the source warped to its own datum's longitude
+// and latitude.
+void suggestGeographicGrid(OGRSpatialReferenceH srs, HeightSource* out) {
+    OGRSpatialReferenceH geographic = OSRCloneGeogCS(srs);
+    if (geographic == nullptr || OSRExportToWkt(srs, &sourceWkt) != OGRERR_NONE ||
+        OSRExportToWkt(geographic, &geographicWkt) != OGRERR_NONE) {
+        importFail("cannot find the geographic coordinate system of %s: %s\n", heightPath,
+                   gdalReason());
+    }
+    OSRDestroySpatialReference(geographic);
+    void* transformer = GDALCreateGenImgProjTransformer(heightDataset, sourceWkt, nullptr,
+                                                        geographicWkt, FALSE, 0.0, 1);
+    if (transformer == nullptr ||
+        GDALSuggestedWarpOutput(heightDataset, GDALGenImgProjTransform, transformer, out->transform,
+                                &out->width, &out->height) != CE_None) {
+        importFail("cannot reproject %s to longitude and latitude: %s\n", heightPath, gdalReason());
+    }
+    GDALDestroyGenImgProjTransformer(transformer);
+}
+
 void describeReferencing(HeightSource* out) {
     if (GDALGetGeoTransform(heightDataset, out->transform) != CE_None) {
         out->referencing = Referencing::none;
@@ -46,6 +114,7 @@ void describeReferencing(HeightSource* out) {
         out->referencing = Referencing::noCoordinateSystem;
         return;
     }
+    describeBody(srs, out);
     double* t = out->transform;
     if (OSRIsGeographic(srs)) {
         const double toDegrees = OSRGetAngularUnits(srs, nullptr) * DEGREES_PER_RADIAN;
@@ -72,33 +141,120 @@ void describeReferencing(HeightSource* out) {
     }
     const char* name = projection != nullptr ? projection : OSRGetName(srs);
     snprintf(out->projection, sizeof out->projection, "%s", name != nullptr ? name : "unnamed");
-    out->referencing = Referencing::otherProjection;
+    out->referencing = Referencing::projected;
+    suggestGeographicGrid(srs, out);
+}
+
+// Band 1 warped to cols x rows over the extent in degrees, into importValues and importValid.
+void readWarpedBand(const SourceExtent& extent, int cols, int rows) {
+    double gt[6] = {extent.west, (extent.east - extent.west) / cols,   0.0, extent.north,
+                    0.0,         -(extent.north - extent.south) / rows};
+    void* transformer = GDALCreateGenImgProjTransformer(heightDataset, sourceWkt, nullptr,
+                                                        geographicWkt, FALSE, 0.0, 1);
+    if (transformer == nullptr) {
+        importFail("cannot reproject %s to longitude and latitude: %s\n", heightPath, gdalReason());
+    }
+    GDALSetGenImgProjTransformerDstGeoTransform(transformer, gt);
+    // An eighth of a cell of error lets the warp interpolate the projection between samples.
+    void* approximate = GDALCreateApproxTransformer(GDALGenImgProjTransform, transformer, 0.125);
+    GDALApproxTransformerOwnsSubtransformer(approximate, TRUE);
+
+    const double noData = sourceHasNoData ? sourceNoData : WARP_NODATA;
+    GDALWarpOptions* warp = GDALCreateWarpOptions();
+    warp->hSrcDS = heightDataset;
+    warp->nBandCount = 1;
+    warp->panSrcBands = static_cast<int*>(CPLMalloc(sizeof(int)));
+    warp->panSrcBands[0] = 1;
+    warp->panDstBands = static_cast<int*>(CPLMalloc(sizeof(int)));
+    warp->panDstBands[0] = 1;
+    const bool shrinks =
+        cols <= GDALGetRasterXSize(heightDataset) && rows <= GDALGetRasterYSize(heightDataset);
+    warp->eResampleAlg = shrinks ? GRA_Average : GRA_Bilinear;
+    warp->eWorkingDataType = GDT_Float64;
+    warp->pfnTransformer = GDALApproxTransform;
+    warp->pTransformerArg = approximate;
+    if (sourceHasNoData) {
+        warp->padfSrcNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double)));
+        warp->padfSrcNoDataReal[0] = sourceNoData;
+    }
+    warp->padfDstNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double)));
+    warp->padfDstNoDataReal[0] = noData;
+    warp->papszWarpOptions = CSLSetNameValue(warp->papszWarpOptions, "INIT_DEST", "NO_DATA");
+    warp->papszWarpOptions = CSLSetNameValue(warp->papszWarpOptions, "NUM_THREADS", "ALL_CPUS");
+
+    // The warped dataset owns the transformer from here on.
+    GDALDatasetH warped = GDALCreateWarpedVRT(heightDataset, cols, rows, gt, warp);
+    GDALDestroyWarpOptions(warp);
+    if (warped == nullptr) {
+        importFail("cannot reproject %s to longitude and latitude: %s\n", heightPath, gdalReason());
+    }
+    if (GDALRasterIO(GDALGetRasterBand(warped, 1), GF_Read, 0, 0, cols, rows, importValues, cols,
+                     rows, GDT_Float64, 0, 0) != CE_None) {
+        importFail("cannot reproject band 1 of %s: %s\n", heightPath, gdalReason());
+    }
+    GDALClose(warped);
+    for (int i = 0; i < cols * rows; i++)
+        importValid[i] = importValues[i] != noData && !std::isnan(importValues[i]);
 }
 
 }  // namespace
 
-void openHeightSource(const char* path, HeightSource* out) {
+void openHeightSource(const char* path, bool handNoData, double noData, HeightSource* out) {
     startGdal();
+    checkInput(path, "");
     heightPath = path;
-    heightDataset = GDALOpen(path, GA_ReadOnly);
-    if (heightDataset == nullptr)
+    openedDataset = GDALOpen(path, GA_ReadOnly);
+    if (openedDataset == nullptr)
         importFail("cannot open %s as a raster: %s\n", path, gdalReason());
-    if (GDALGetRasterCount(heightDataset) < 1) importFail("%s has no raster band\n", path);
+    if (GDALGetRasterCount(openedDataset) < 1) importFail("%s has no raster band\n", path);
+    heightDataset = openedDataset;
+    if (handNoData) {
+        // A virtual copy carries the tag, so GDAL's own resampling and warping leave those
+        // cells out as it does for a tagged source.
+        heightDataset = GDALCreateCopy(GDALGetDriverByName("VRT"), "", openedDataset, FALSE,
+                                       nullptr, nullptr, nullptr);
+        if (heightDataset == nullptr ||
+            GDALSetRasterNoDataValue(GDALGetRasterBand(heightDataset, 1), noData) != CE_None) {
+            importFail("cannot set NoData %g on %s: %s\n", noData, path, gdalReason());
+        }
+    }
+    *out = HeightSource{};
     out->width = GDALGetRasterXSize(heightDataset);
     out->height = GDALGetRasterYSize(heightDataset);
+    out->storedWidth = out->width;
+    out->storedHeight = out->height;
     snprintf(out->driver, sizeof out->driver, "%s",
-             GDALGetDriverShortName(GDALGetDatasetDriver(heightDataset)));
-    out->projection[0] = '\0';
+             GDALGetDriverShortName(GDALGetDatasetDriver(openedDataset)));
     describeReferencing(out);
     GDALRasterBandH band = GDALGetRasterBand(heightDataset, 1);
+    describeUnit(band, GDALGetSpatialRef(heightDataset), out);
     int found = 0;
     const double scale = GDALGetRasterScale(band, &found);
     out->scale = found ? scale : 1.0;
     const double offset = GDALGetRasterOffset(band, &found);
     out->offset = found ? offset : 0.0;
+    const double tag = GDALGetRasterNoDataValue(band, &found);
+    out->hasNoData = found != 0;
+    out->noData = found ? tag : 0.0;
+    sourceHasNoData = out->hasNoData;
+    sourceNoData = out->noData;
+    out->eightBit = GDALGetRasterDataType(band) == GDT_Byte;
+    if (!out->hasNoData) {
+        // Exact, not sampled: a filler along one edge is what this looks for.
+        double range[2];
+        if (GDALComputeRasterMinMax(band, FALSE, range) == CE_None) {
+            out->hasRange = true;
+            out->lowest = range[0];
+            out->highest = range[1];
+        }
+    }
 }
 
-void readHeightBand(int cols, int rows) {
+void readHeightBand(const SourceExtent& extent, int cols, int rows) {
+    if (sourceWkt != nullptr) {
+        readWarpedBand(extent, cols, rows);
+        return;
+    }
     GDALRasterBandH band = GDALGetRasterBand(heightDataset, 1);
     const int width = GDALGetRasterXSize(heightDataset);
     const int height = GDALGetRasterYSize(heightDataset);
@@ -127,12 +283,19 @@ void readHeightBand(int cols, int rows) {
 }
 
 void closeHeightSource() {
-    if (heightDataset != nullptr) GDALClose(heightDataset);
+    if (heightDataset != nullptr && heightDataset != openedDataset) GDALClose(heightDataset);
+    if (openedDataset != nullptr) GDALClose(openedDataset);
     heightDataset = nullptr;
+    openedDataset = nullptr;
+    CPLFree(sourceWkt);
+    CPLFree(geographicWkt);
+    sourceWkt = nullptr;
+    geographicWkt = nullptr;
 }
 
 void readTextureImage(const char* path, int cols, int rows, bool* flipRows, bool* flipCols) {
     startGdal();
+    checkInput(path, "the texture image ");
     GDALDatasetH image = GDALOpen(path, GA_ReadOnly);
     if (image == nullptr) importFail("cannot open the texture image %s: %s\n", path, gdalReason());
     const int bands = GDALGetRasterCount(image);

@@ -1,0 +1,421 @@
+// The import as one call: what import_dem's main does once it has read its command line.
+#include "tools/import_dem/import.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/viewer_state.h"
+#include "data/description.h"
+#include "tools/import_dem/dem_files.h"
+#include "tools/import_dem/dem_grid.h"
+#include "tools/import_dem/dem_source.h"
+
+extern char** environ;
+
+namespace {
+
+// The mean radius of Mars, for a source that names no ellipsoid: the viewer's own default.
+constexpr double DEFAULT_RADIUS_KM = 3397.0;
+
+// The import under way; one per call.
+ImportOptions options;
+
+// An existing folder as an absolute path with its trailing "/".
+void absoluteFolder(const char* dir, char* out) {
+    char resolved[PATH_MAX];
+    if (realpath(dir, resolved) == nullptr) importFail("no such folder: %s\n", dir);
+    struct stat info;
+    if (stat(resolved, &info) != 0 || !S_ISDIR(info.st_mode)) importFail("not a folder: %s\n", dir);
+    if (snprintf(out, PATH_MAX, "%s/", strcmp(resolved, "/") == 0 ? "" : resolved) >= PATH_MAX) {
+        importFail("the folder name %s is too long\n", resolved);
+    }
+}
+
+void joinPath(char* out, const char* dir, const char* name, const char* ext) {
+    if (snprintf(out, PATH_CAP, "%s%s%s", dir, name, ext) >= PATH_CAP) {
+        importFail("the path %s%s%s is longer than the viewer takes (%d characters)\n", dir, name,
+                   ext, PATH_CAP - 1);
+    }
+}
+
+// Written whole under a new name and renamed over the final one: a reader never sees half a
+// file, and a link planted at the final name is replaced, not followed.
+void writeFile(const char* path, const void* data, size_t size) {
+    if (!replaceFile(path, data, size)) importFail("cannot write %s: %s\n", path, strerror(errno));
+    printf("Wrote      %s\n", path);
+}
+
+// Finds the cull table maker: the one named on the command line, the one beside this
+// program, or the one this build made.
+void findMakeCull(char* out) {
+    if (options.makeCull != nullptr) {
+        if (access(options.makeCull, X_OK) != 0) {
+            importFail("--make-cull %s is not a program that can be run\n", options.makeCull);
+        }
+        snprintf(out, PATH_MAX, "%s", options.makeCull);
+        return;
+    }
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        char* slash = strrchr(self, '/');
+        if (slash != nullptr) {
+            slash[1] = '\0';
+            if (snprintf(out, PATH_MAX, "%smake_cull", self) < PATH_MAX && access(out, X_OK) == 0) {
+                return;
+            }
+        }
+    }
+#ifdef MAKE_CULL_BUILT
+    if (access(MAKE_CULL_BUILT, X_OK) == 0) {
+        snprintf(out, PATH_MAX, "%s", MAKE_CULL_BUILT);
+        return;
+    }
+#endif
+    importFail(
+        "a 1404 x 1404 whole globe needs a cull table, but make_cull is not beside "
+        "import_dem; give --make-cull PATH, or --no-cull to go without\n");
+}
+
+void runMakeCull(const char* program, const char* launchPath, const char* cullPath) {
+    fflush(stdout);
+    char* const args[] = {const_cast<char*>(program), const_cast<char*>(launchPath), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program, nullptr, nullptr, args, environ);
+    if (spawned != 0) importFail("cannot run %s: %s\n", program, strerror(spawned));
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        importFail("%s %s failed; the dataset is written, but the viewer will draw it uncut\n",
+                   program, launchPath);
+    }
+    if (access(cullPath, R_OK) != 0) importFail("%s did not write %s\n", program, cullPath);
+    printf("Wrote      %s\n", cullPath);
+}
+
+const char* referencingText(Referencing r) {
+    switch (r) {
+        case Referencing::degrees:
+            return "geographic";
+        case Referencing::equirectangular:
+            return "equirectangular";
+        case Referencing::noCoordinateSystem:
+            return "no coordinate system";
+        case Referencing::projected:
+            return "projected";
+        case Referencing::none:
+            break;
+    }
+    return "no georeferencing";
+}
+
+// Where the source lies, from the command line or its own georeferencing; refuses what
+// cannot be put in degrees.
+SourceExtent findExtent(const HeightSource& source) {
+    SourceExtent fromFile = {0, 0, 0, 0, 0, 0, false, false};
+    const bool georeferenced = source.referencing != Referencing::none;
+    const bool straight = georeferenced && extentFromTransform(source.transform, source.width,
+                                                               source.height, &fromFile);
+    if (georeferenced && !straight) {
+        importFail("%s is rotated or sheared; warp it north-up first (gdalwarp)\n", options.source);
+    }
+    if (options.hasArea) {
+        // Given bounds replace the file's; the file still says which way its grid runs.
+        SourceExtent e = fromFile;
+        e.west = options.area[0];
+        e.east = options.area[1];
+        e.north = options.area[2];
+        e.south = options.area[3];
+        e.pixelWidth = (e.east - e.west) / source.width;
+        e.pixelHeight = (e.north - e.south) / source.height;
+        if (!looksLikeDegrees(e))
+            importFail("--area %g,%g,%g,%g is not an area in degrees\n", e.west, e.east, e.north,
+                       e.south);
+        return e;
+    }
+    if (!georeferenced) {
+        importFail(
+            "%s has no georeferencing and no area was given; give its area in degrees "
+            "with --area W,E,N,S\n",
+            options.source);
+    }
+    if (!looksLikeDegrees(fromFile)) {
+        importFail(
+            "the coordinates of %s (x %g to %g, y %g to %g) are not degrees; give its area "
+            "with --area W,E,N,S\n",
+            options.source, fromFile.west, fromFile.east, fromFile.south, fromFile.north);
+    }
+    return fromFile;
+}
+
+// Prints what the heights came to.
+void printHeights(const HeightSource& source, const SourceExtent& extent, bool wholeGlobe, int cols,
+                  int rows, double scale, double offset, const HeightReport& report) {
+    printf("Extent     longitude %.4f to %.4f, latitude %.4f to %.4f%s%s%s\n", extent.west,
+           extent.east, extent.south, extent.north, extent.southUp ? ", stored south-up" : "",
+           extent.eastLeft ? ", stored east-left" : "", wholeGlobe ? " (whole globe)" : "");
+    printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows,
+           cols > source.width || rows > source.height ? "interpolated" : "averaged",
+           source.storedWidth, source.storedHeight);
+    printf("Heights    %d to %d m, median %d m (stored x %g %+g m)\n", report.lowest,
+           report.highest, report.median, scale, offset);
+    printf("No data    %lld cells, kept as NoData (stored as %d)\n", report.noDataCells,
+           IMPORT_NODATA);
+    printf("Clamped    %lld cells to -32767 to 32767 m\n", report.clampedCells);
+    // The viewer keeps heights relative to the lowest in signed 16 bits.
+    if (static_cast<long>(report.highest) - report.lowest > 32767) {
+        printf(
+            "Warning    the height range is over 32767 m, more than the viewer holds; check "
+            "--scale\n");
+    }
+}
+
+// The folder for the dataset's files, made when it is the default one.
+void prepareDataFolder(const char* viewerDir, char* dataDir) {
+    if (options.dataDir == nullptr) {
+        char made[PATH_MAX];
+        joinPath(made, viewerDir, options.name, "");
+        if (mkdir(made, 0755) != 0 && errno != EEXIST) {
+            importFail("cannot create %s: %s\n", made, strerror(errno));
+        }
+        absoluteFolder(made, dataDir);
+    } else {
+        absoluteFolder(options.dataDir, dataDir);
+    }
+    if (strlen(dataDir) >= TEXT_CAP || strchr(dataDir, '\'') != nullptr ||
+        hasControlCharacter(dataDir)) {
+        importFail(
+            "the data folder %s must be shorter than %d characters and hold no ' or control "
+            "character\n",
+            dataDir, TEXT_CAP);
+    }
+}
+
+// Writes the height grid, the description, the texture map when there is one, and the
+// launch file into the data folder and beside the viewer.
+void writeDataset(const char* dataDir, const char* launchPath, const LaunchSettings& launch,
+                  const ImportArea& area, bool wholeGlobe, const DescriptionExtras& extras) {
+    const int points = launch.cols * launch.rows;
+    char path[PATH_CAP];
+    static uint8_t bytes[IMPORT_POINTS * 2];
+    for (int i = 0; i < points; i++) {
+        const uint16_t bits = static_cast<uint16_t>(importHeights[i]);
+        bytes[2 * i] = static_cast<uint8_t>(bits & 0xff);
+        bytes[2 * i + 1] = static_cast<uint8_t>(bits >> 8);
+    }
+    joinPath(path, dataDir, options.name, ".i16");
+    writeFile(path, bytes, static_cast<size_t>(points) * 2);
+
+    char text[2 * PATH_CAP];
+    if (!formatDescription(text, sizeof text, wholeGlobe, area.west, area.east, area.north,
+                           area.south, extras)) {
+        importFail("the description of %s is too long\n", options.name);
+    }
+    joinPath(path, dataDir, options.name, ".ini");
+    writeFile(path, text, strlen(text));
+
+    if (options.texture != nullptr) {
+        joinPath(path, dataDir, options.name, ".raw");
+        writeFile(path, importTexture, static_cast<size_t>(points) * 3);
+    }
+
+    if (!formatLaunch(text, sizeof text, launch)) importFail("the launch file is too long\n");
+    joinPath(path, dataDir, options.name, ".tmp");
+    writeFile(path, text, strlen(text));
+    writeFile(launchPath, text, strlen(text));
+}
+
+// Heights in metres from the source's unit: its own scale and offset are in that unit, a
+// scale or offset given by hand already in metres.
+void heightConversion(const HeightSource& source, double* scale, double* offset) {
+    const double toMetres = options.hasScale ? 1.0 : source.unit.metres;
+    *scale = options.hasScale ? options.scale : source.scale * toMetres;
+    *offset = options.hasOffset ? options.offset : source.offset * toMetres;
+    if (!source.unit.known) {
+        printf(
+            "Warning    the height unit \"%s\" is not one the importer knows; heights are read "
+            "as metres\n",
+            source.unitName);
+    } else if (source.unit.metres != 1.0 && options.hasScale) {
+        printf("Units      the source's heights are in \"%s\"; left to --scale\n", source.unitName);
+    } else if (source.unit.metres != 1.0) {
+        printf(
+            "Units      the source's heights are in \"%s\"%s, %.10g m each; converted to "
+            "metres\n",
+            source.unitName, source.unitFromCrs ? " (its vertical system)" : "",
+            source.unit.metres);
+    }
+}
+
+// Values that give away an untagged NoData.
+void warnOfUntaggedNoData(const HeightSource& source) {
+    if (source.hasNoData || !source.hasRange) return;
+    double filler = 0.0;
+    if (source.eightBit) {
+        const int likely = source.lowest > 0.0 && source.highest == 255.0 ? 255 : 0;
+        printf(
+            "Warning    %s holds 8-bit samples, at most 256 heights, and tags no NoData; if %d "
+            "marks cells without data, import again with --nodata %d\n",
+            options.source, likely, likely);
+    } else if (looksLikeNoDataFiller(source.lowest, &filler)) {
+        printf(
+            "Warning    the lowest value of %s, %g, looks like a NoData filler, but the source "
+            "tags no NoData; if it is one, import again with --nodata %g\n",
+            options.source, filler, filler);
+    }
+}
+
+// A warp leaves NoData all round a projected grid turned to degrees: the extent shrinks to the
+// cells with data, so the bounds are those of the source's own cells, to within a cell.
+bool trimToData(SourceExtent* extent, int cols, int rows) {
+    CellBox box;
+    if (!validBox(cols, rows, &box)) return false;
+    if (box.firstCol == 0 && box.lastCol == cols - 1 && box.firstRow == 0 &&
+        box.lastRow == rows - 1) {
+        return false;
+    }
+    const double cellWidth = (extent->east - extent->west) / cols;
+    const double cellHeight = (extent->north - extent->south) / rows;
+    const double west = extent->west;
+    const double north = extent->north;
+    extent->west = west + box.firstCol * cellWidth;
+    extent->east = west + (box.lastCol + 1) * cellWidth;
+    extent->north = north - box.firstRow * cellHeight;
+    extent->south = north - (box.lastRow + 1) * cellHeight;
+    return true;
+}
+
+// The radius of the body, from the source's ellipsoid or the viewer's default.
+double bodyRadius(const HeightSource& source) {
+    if (source.hasRadius) {
+        printf("Body       mean radius %.1f km, of the ellipsoid of %s\n", source.radiusKm,
+               source.datum);
+        return source.radiusKm;
+    }
+    printf("Body       mean radius %.1f km, the Mars default: %s names no ellipsoid\n",
+           DEFAULT_RADIUS_KM, options.source);
+    return DEFAULT_RADIUS_KM;
+}
+
+}  // namespace
+
+void runImport(const ImportOptions& given) {
+    options = given;
+    char problem[512];
+    if (importOptionsProblem(options, problem, sizeof problem) != nullptr) {
+        importFail("%s\n", problem);
+    }
+    char viewerDir[PATH_MAX];
+    absoluteFolder(options.viewerDir, viewerDir);
+    char launchPath[PATH_CAP];
+    joinPath(launchPath, viewerDir, "Ulvaro.tmp", "");
+
+    HeightSource source;
+    openHeightSource(options.source, options.hasNoData, options.noData, &source);
+    printf("Source     %s (%s, %s): %d x %d points\n", options.source, source.driver,
+           referencingText(source.referencing), source.storedWidth, source.storedHeight);
+    SourceExtent extent = findExtent(source);
+    const bool warped = source.referencing == Referencing::projected && !options.hasArea;
+    int cols = options.cols;
+    int rows = options.rows;
+    if (warped) {
+        printf("Reproject  from %s to longitude and latitude on %s\n", source.projection,
+               source.hasRadius ? source.datum : "its datum");
+        if (cols == 0) chooseGridSize(source.width, source.height, false, &cols, &rows);
+        readHeightBand(extent, cols, rows);
+        if (trimToData(&extent, cols, rows)) {
+            // The source's own resolution over what is left, for the grid's shape.
+            const int width =
+                static_cast<int>(std::lround((extent.east - extent.west) / extent.pixelWidth));
+            const int height =
+                static_cast<int>(std::lround((extent.north - extent.south) / extent.pixelHeight));
+            if (options.cols == 0) chooseGridSize(width, height, false, &cols, &rows);
+            source.width = width;
+            source.height = height;
+            readHeightBand(extent, cols, rows);
+        }
+    }
+    const bool wholeGlobe = spansWholeGlobe(extent);
+    const bool sphere = options.shape >= 0 ? options.shape == 1 : wholeGlobe;
+    if (cols == 0) chooseGridSize(source.width, source.height, wholeGlobe, &cols, &rows);
+    const bool wantCull =
+        wholeGlobe && sphere && cols == MAX_GRID && rows == MAX_GRID && !options.noCull;
+    char makeCull[PATH_MAX] = "";
+    if (wantCull) findMakeCull(makeCull);
+
+    // Everything is read and checked before the first file is written.
+    double scale = 1.0;
+    double offset = 0.0;
+    heightConversion(source, &scale, &offset);
+    warnOfUntaggedNoData(source);
+    if (!warped) readHeightBand(extent, cols, rows);
+    HeightReport report;
+    if (!buildHeights(cols, rows, scale, offset, extent.southUp, extent.eastLeft, &report)) {
+        importFail("band 1 of %s holds no valid height\n", options.source);
+    }
+    closeHeightSource();
+    printHeights(source, extent, wholeGlobe, cols, rows, scale, offset, report);
+    const double radiusKm = bodyRadius(source);
+
+    const ImportArea area = roundAreaOutward(extent, wholeGlobe);
+    int low = report.lowest;
+    int mid = report.median;
+    int high = report.highest;
+    if (options.hasThresholds) {
+        low = static_cast<int>(std::lround(options.thresholds[0]));
+        mid = static_cast<int>(std::lround(options.thresholds[1]));
+        high = static_cast<int>(std::lround(options.thresholds[2]));
+    }
+    // The viewer's colouring divides by the gaps between the thresholds.
+    if (mid <= low) mid = low + 1;
+    if (high <= mid) high = mid + 1;
+    const int exaggeration = options.exaggeration > 0
+                                 ? options.exaggeration
+                                 : chooseExaggeration(report.lowest, report.highest, area, sphere);
+    printf("Area       west %d, east %d, north %d, south %d, as a %s\n", area.west, area.east,
+           area.north, area.south, sphere ? "sphere" : "flat patch");
+    printf("Launch     thresholds %d %d %d, %s, exaggeration %d\n", low, mid, high,
+           options.seaLevel == -32000 ? "no sea" : "sea level set", exaggeration);
+
+    if (options.texture != nullptr) {
+        bool flipRows = false;
+        bool flipCols = false;
+        readTextureImage(options.texture, cols, rows, &flipRows, &flipCols);
+        orientTexture(cols, rows, flipRows, flipCols);
+    }
+
+    DescriptionExtras extras = {};
+    extras.hasBounds = true;
+    extras.west = extent.west;
+    extras.east = extent.east;
+    extras.north = extent.north;
+    extras.south = extent.south;
+    extras.hasRadius = true;
+    extras.radiusKm = radiusKm;
+    extras.hasNoData = report.noDataCells > 0;
+    extras.noData = IMPORT_NODATA;
+    snprintf(extras.unit, sizeof extras.unit, "%s", source.unit.word);
+
+    char dataDir[PATH_MAX];
+    prepareDataFolder(viewerDir, dataDir);
+    const LaunchSettings launch = {options.name,     dataDir,      low,  mid,  high,
+                                   options.seaLevel, exaggeration, cols, rows, sphere ? 1 : 0};
+    writeDataset(dataDir, launchPath, launch, area, wholeGlobe, extras);
+    if (wantCull) {
+        char cullPath[PATH_CAP];
+        joinPath(cullPath, dataDir, "Mars.cul", "");
+        runMakeCull(makeCull, launchPath, cullPath);
+    }
+}

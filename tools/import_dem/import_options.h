@@ -1,0 +1,38 @@
+// What an import is asked to do, from import_dem's command line or from another program, and
+// the ranges each value must keep to.
+#pragma once
+
+#include <cstddef>
+
+struct ImportOptions {
+    const char* source;
+    const char* name;
+    const char* viewerDir;
+    const char* dataDir;  // nullptr: <viewerDir>/<name>/
+    int cols;             // 0: chosen from the source
+    int rows;
+    bool hasScale;
+    double scale;  // metres per stored unit
+    bool hasOffset;
+    double offset;  // metres
+    bool hasNoData;
+    double noData;  // the stored value that marks a cell without data
+    bool hasArea;
+    double area[4];  // west, east, north, south
+    bool hasThresholds;
+    double thresholds[3];
+    int seaLevel;      // -32000: no sea
+    int exaggeration;  // 0: chosen
+    int shape;         // -1 chosen, 0 flat, 1 sphere
+    const char* texture;
+    const char* makeCull;
+    bool noCull;
+};
+
+// The options of an import that sets nothing but its source and name.
+ImportOptions defaultImportOptions();
+
+// What is wrong with the options, as a sentence naming the option and its value, or nullptr.
+// Every number must keep to what the viewer's grid and launch file hold, and every path and
+// name to what its line-based files carry.
+const char* importOptionsProblem(const ImportOptions& options, char* text, size_t cap);
