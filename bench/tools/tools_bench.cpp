@@ -35,7 +35,7 @@ void importHeightsBuild(benchmark::State& state) {
     }
     HeightReport report;
     for (auto _ : state) {
-        buildHeights(MAX_GRID, MAX_GRID, 2.0, -9000.0, true, false, false, 0.0, &report);
+        buildHeights(MAX_GRID, MAX_GRID, 2.0, -9000.0, true, false, &report);
         benchmark::DoNotOptimize(importHeights[IMPORT_POINTS / 2]);
     }
 }

@@ -1,15 +1,26 @@
 // The importer's arithmetic: where a source lies, the viewer's grid and area for it, heights
-// turned the right way up with no-data and clamping, and launch text the viewer accepts.
+// turned the right way up with NoData and clamping, units and NoData fillers, the refusals of
+// names and options, link-safe writes, and launch text the viewer accepts.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/description.h"
 #include "data/loader.h"
+#include "tools/import_dem/dem_files.h"
 #include "tools/import_dem/dem_grid.h"
+#include "tools/import_dem/import_options.h"
 
 namespace {
 
@@ -188,7 +199,7 @@ TEST_F(ImportHeights, ScalesAndTurnsTheGridNorthUpAndWestLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HeightReport report;
-        ASSERT_TRUE(buildHeights(3, 2, 10.0, -5.0, c.flipRows, c.flipCols, false, 0.0, &report));
+        ASSERT_TRUE(buildHeights(3, 2, 10.0, -5.0, c.flipRows, c.flipCols, &report));
         EXPECT_EQ(at(0, 0), c.topLeft);
         EXPECT_EQ(at(2, 0), c.topRight);
         EXPECT_EQ(at(0, 1), c.bottomLeft);
@@ -200,22 +211,21 @@ TEST_F(ImportHeights, ScalesAndTurnsTheGridNorthUpAndWestLeft) {
     }
 }
 
-TEST_F(ImportHeights, FillsNoDataWithTheLowestHeightOrTheChosenOne) {
+TEST_F(ImportHeights, KeepsNoDataAsNoDataAndOutOfTheRange) {
     importValid[0] = 0;              // would have been the lowest
     importValues[4] = std::nan("");  // a valid flag cannot make NaN a height
+    importValues[5] = -32768.0;      // a real height may not take the NoData value
     HeightReport report;
-    ASSERT_TRUE(buildHeights(3, 2, 1.0, 0.0, false, false, false, 0.0, &report));
-    EXPECT_EQ(at(0, 0), 2);
-    EXPECT_EQ(at(1, 1), 2);
-    EXPECT_EQ(report.fill, 2);
+    ASSERT_TRUE(buildHeights(3, 2, 1.0, 0.0, false, false, &report));
+    EXPECT_EQ(at(0, 0), IMPORT_NODATA);
+    EXPECT_EQ(at(1, 1), IMPORT_NODATA);
+    EXPECT_EQ(at(2, 1), -32767);
     EXPECT_EQ(report.noDataCells, 2);
     EXPECT_EQ(report.validCells, 4);
-    EXPECT_EQ(report.lowest, 2);
-
-    ASSERT_TRUE(buildHeights(3, 2, 1.0, 0.0, false, false, true, -100.4, &report));
-    EXPECT_EQ(at(0, 0), -100);
-    EXPECT_EQ(at(1, 1), -100);
-    EXPECT_EQ(report.lowest, 2) << "the fill is not a measured height";
+    EXPECT_EQ(report.clampedCells, 1);
+    EXPECT_EQ(report.lowest, -32767);
+    EXPECT_EQ(report.highest, 4);
+    EXPECT_EQ(report.median, 2) << "the median of -32767 2 3 4, real cells only";
 }
 
 TEST_F(ImportHeights, ClampsToSixteenBitsAndCountsTheCells) {
@@ -223,18 +233,301 @@ TEST_F(ImportHeights, ClampsToSixteenBitsAndCountsTheCells) {
     importValues[5] = 32767.4;  // rounds into range
     importValues[3] = 32767.6;  // rounds out of it
     HeightReport report;
-    ASSERT_TRUE(buildHeights(3, 2, 1.0, 0.0, false, false, false, 0.0, &report));
-    EXPECT_EQ(at(0, 0), -32768);
+    ASSERT_TRUE(buildHeights(3, 2, 1.0, 0.0, false, false, &report));
+    EXPECT_EQ(at(0, 0), -32767);
     EXPECT_EQ(at(2, 1), 32767);
     EXPECT_EQ(at(0, 1), 32767);
     EXPECT_EQ(report.clampedCells, 2);
-    EXPECT_EQ(report.lowest, -32768);
+    EXPECT_EQ(report.lowest, -32767);
 }
 
 TEST_F(ImportHeights, RefusesABandWithoutAnyValidCell) {
     memset(importValid, 0, 6);
     HeightReport report;
-    EXPECT_FALSE(buildHeights(3, 2, 1.0, 0.0, false, false, true, 0.0, &report));
+    EXPECT_FALSE(buildHeights(3, 2, 1.0, 0.0, false, false, &report));
+}
+
+TEST_F(ImportHeights, FindsTheBoxOfValidCells) {
+    // A 3 x 2 grid: a warp's NoData border around the data.
+    struct Case {
+        const char* what;
+        uint8_t valid[6];
+        bool any;
+        CellBox box;
+    };
+    const Case cases[] = {
+        {"all valid", {1, 1, 1, 1, 1, 1}, true, {0, 2, 0, 1}},
+        {"one cell", {0, 0, 0, 0, 1, 0}, true, {1, 1, 1, 1}},
+        {"opposite corners", {0, 0, 1, 1, 0, 0}, true, {0, 2, 0, 1}},
+        {"west column gone", {0, 1, 1, 0, 1, 1}, true, {1, 2, 0, 1}},
+        {"none", {0, 0, 0, 0, 0, 0}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memcpy(importValid, c.valid, 6);
+        CellBox box;
+        ASSERT_EQ(validBox(3, 2, &box), c.any);
+        if (!c.any) continue;
+        EXPECT_EQ(box.firstCol, c.box.firstCol);
+        EXPECT_EQ(box.lastCol, c.box.lastCol);
+        EXPECT_EQ(box.firstRow, c.box.firstRow);
+        EXPECT_EQ(box.lastRow, c.box.lastRow);
+    }
+}
+
+TEST(ImportUnits, NamesOfMetresAndFeet) {
+    const double surveyFoot = 1200.0 / 3937.0;
+    struct Case {
+        const char* name;
+        bool known;
+        double metres;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"", true, 1.0, "metre"},
+        {"m", true, 1.0, "metre"},
+        {"Metre", true, 1.0, "metre"},
+        {"METERS", true, 1.0, "metre"},
+        {"ft", true, 0.3048, "foot"},
+        {"Foot", true, 0.3048, "foot"},
+        {"feet", true, 0.3048, "foot"},
+        {"US survey foot", true, surveyFoot, "us_survey_foot"},
+        {"US_survey_foot", true, surveyFoot, "us_survey_foot"},
+        {"us-survey-feet", true, surveyFoot, "us_survey_foot"},
+        {"ftUS", true, surveyFoot, "us_survey_foot"},
+        {"fathom", false, 1.0, "metre"},
+        {"footprint", false, 1.0, "metre"},
+        {"mm", false, 1.0, "metre"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeightUnit unit = heightUnitFromName(c.name);
+        EXPECT_EQ(unit.known, c.known);
+        EXPECT_DOUBLE_EQ(unit.metres, c.metres);
+        EXPECT_STREQ(unit.word, c.word);
+    }
+    // A survey foot is two millionths longer than the international one: 2 mm on a 1000 m peak.
+    EXPECT_NEAR(3280.8333 * surveyFoot, 1000.0, 1e-3);
+}
+
+TEST(ImportUnits, TypicalNoDataFillers) {
+    struct Case {
+        double lowest;
+        bool filler;
+    };
+    const Case cases[] = {
+        {-9999.0, true},  {-32768.0, true}, {-32767.0, true},  {-3.4028234663852886e38, true},
+        {-1.0e39, true},  {-9998.0, false}, {-10000.0, false}, {0.0, false},
+        {-3.3e38, false}, {-428.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lowest);
+        double filler = 1.0;
+        EXPECT_EQ(looksLikeNoDataFiller(c.lowest, &filler), c.filler);
+        if (c.filler) {
+            EXPECT_EQ(filler, c.lowest);
+        }
+    }
+}
+
+TEST(ImportRefusals, DatasetNames) {
+    struct Case {
+        const char* name;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"jacksboro", false}, {"crater field", false},
+        {"Ulvaro2", false},   {"Mars", false},
+        {".hidden", false},   {"", true},
+        {".", true},          {"..", true},
+        {"a/b", true},        {"/", true},
+        {"it's", true},       {"new\nline", true},
+        {"tab\there", true},  {"bell\a", true},
+        {"del\x7f", true},    {"Ulvaro", true},  // Ulvaro.tmp and Ulvaro.ini beside the viewer
+        {"ulvaro", true},                        // and on a folder that ignores case
+        {"Ulvaro.tmp", true},  // the default data folder would block the launch file
+        {"Mars.cul", true},    // a folder in place of the cull table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(datasetNameProblem(c.name) != nullptr, c.refused);
+    }
+    char longName[TEXT_CAP + 1];
+    memset(longName, 'a', TEXT_CAP);
+    longName[TEXT_CAP] = '\0';
+    EXPECT_NE(datasetNameProblem(longName), nullptr);
+}
+
+TEST(ImportRefusals, OptionsOutsideTheirRanges) {
+    struct Case {
+        const char* what;
+        void (*set)(ImportOptions&);
+        const char* message;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"defaults", [](ImportOptions&) {}, nullptr},
+        {"thresholds past 16 bits",
+         [](ImportOptions& o) {
+             o.hasThresholds = true;
+             o.thresholds[0] = 0;
+             o.thresholds[1] = 5e9;
+             o.thresholds[2] = 6e9;
+         },
+         "--thresholds 5e+09 is outside"},
+        {"thresholds at the ends",
+         [](ImportOptions& o) {
+             o.hasThresholds = true;
+             o.thresholds[0] = -32767;
+             o.thresholds[1] = 0;
+             o.thresholds[2] = 32767;
+         },
+         nullptr},
+        {"thresholds that round together",
+         [](ImportOptions& o) {
+             o.hasThresholds = true;
+             o.thresholds[0] = 1.1;
+             o.thresholds[1] = 1.2;
+             o.thresholds[2] = 9;
+         },
+         "must rise"},
+        {"sea below the lowest", [](ImportOptions& o) { o.seaLevel = -32001; }, "--sea -32001"},
+        {"sea past 16 bits", [](ImportOptions& o) { o.seaLevel = 40000; }, "--sea 40000"},
+        {"sea at the top", [](ImportOptions& o) { o.seaLevel = 32767; }, nullptr},
+        {"exaggeration too big", [](ImportOptions& o) { o.exaggeration = 1001; }, "1 to 1000"},
+        {"exaggeration negative", [](ImportOptions& o) { o.exaggeration = -1; }, "1 to 1000"},
+        {"size too big",
+         [](ImportOptions& o) {
+             o.cols = 1405;
+             o.rows = 10;
+         },
+         "--size 1405x10"},
+        {"zero scale",
+         [](ImportOptions& o) {
+             o.hasScale = true;
+             o.scale = 0.0;
+         },
+         "--scale 0"},
+        {"endless NoData",
+         [](ImportOptions& o) {
+             o.hasNoData = true;
+             o.noData = HUGE_VAL;
+         },
+         "--nodata"},
+        {"area past the pole",
+         [](ImportOptions& o) {
+             o.hasArea = true;
+             o.area[0] = 0;
+             o.area[1] = 10;
+             o.area[2] = 95;
+             o.area[3] = 80;
+         },
+         "not an area in degrees"},
+        {"area upside down",
+         [](ImportOptions& o) {
+             o.hasArea = true;
+             o.area[0] = 0;
+             o.area[1] = 10;
+             o.area[2] = 5;
+             o.area[3] = 8;
+         },
+         "north > south"},
+        {"data folder with a line end", [](ImportOptions& o) { o.dataDir = "/tmp/a\nb/"; },
+         "--data path holds a control character"},
+        {"viewer folder with a tab", [](ImportOptions& o) { o.viewerDir = "v\tw"; },
+         "--viewer path"},
+        {"source with a line end", [](ImportOptions& o) { o.source = "x\n.tif"; },
+         "the source path"},
+        {"bad name", [](ImportOptions& o) { o.name = ".."; }, "the dataset name \"..\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportOptions o = defaultImportOptions();
+        o.source = "dem.tif";
+        o.name = "dem";
+        c.set(o);
+        char text[256];
+        const char* problem = importOptionsProblem(o, text, sizeof text);
+        if (c.message == nullptr) {
+            EXPECT_EQ(problem, nullptr) << problem;
+        } else {
+            ASSERT_NE(problem, nullptr);
+            EXPECT_NE(strstr(problem, c.message), nullptr) << problem;
+        }
+    }
+}
+
+// Files in a fresh folder, removed afterwards.
+class ImportFiles : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        snprintf(dir, sizeof dir, "%s", "/tmp/import-files-XXXXXX");
+        ASSERT_NE(mkdtemp(dir), nullptr);
+    }
+    void TearDown() override {
+        char command[PATH_MAX + 16];
+        snprintf(command, sizeof command, "rm -rf '%s'", dir);
+        ASSERT_EQ(system(command), 0);
+    }
+    std::string path(const char* name) const { return std::string(dir) + "/" + name; }
+    std::string contents(const std::string& file) const {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    char dir[64];
+};
+
+TEST_F(ImportFiles, OnlyRegularFilesAreInputs) {
+    std::ofstream(path("plain.tif")) << "x";
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(path("plain.tif").c_str(), path("link.tif").c_str()), 0);
+    struct Case {
+        std::string file;
+        const char* problem;  // part of the reason; nullptr: accepted
+    };
+    const Case cases[] = {
+        {path("plain.tif"), nullptr},
+        {path("link.tif"), nullptr},     // reading through a link the user made is fine
+        {path("missing.tif"), nullptr},  // left to GDAL, whose names need not be files
+        {path("fifo"), "FIFO"},          // and the call returns: no writer is waited for
+        {path("folder"), "folder"},
+        {"/dev/null", "device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const char* problem = inputFileProblem(c.file.c_str());
+        if (c.problem == nullptr) {
+            EXPECT_EQ(problem, nullptr) << problem;
+        } else {
+            ASSERT_NE(problem, nullptr);
+            EXPECT_NE(strstr(problem, c.problem), nullptr) << problem;
+        }
+    }
+}
+
+TEST_F(ImportFiles, WritesReplaceALinkInsteadOfFollowingIt) {
+    std::ofstream(path("target")) << "precious";
+    ASSERT_EQ(symlink(path("target").c_str(), path("dem.ini").c_str()), 0);
+    ASSERT_TRUE(replaceFile(path("dem.ini").c_str(), "Area", 4));
+    EXPECT_EQ(contents(path("target")), "precious");
+    struct stat info;
+    ASSERT_EQ(lstat(path("dem.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(contents(path("dem.ini")), "Area");
+
+    // An existing file is replaced whole, and a failed write leaves nothing behind.
+    ASSERT_TRUE(replaceFile(path("dem.ini").c_str(), "A", 1));
+    EXPECT_EQ(contents(path("dem.ini")), "A");
+    EXPECT_FALSE(replaceFile(path("no-such-folder/dem.ini").c_str(), "A", 1));
+    ASSERT_EQ(mkdir(path("taken").c_str(), 0700), 0);
+    EXPECT_FALSE(replaceFile(path("taken").c_str(), "A", 1));
+    int entries = 0;
+    DIR* folder = opendir(dir);
+    while (dirent* entry = readdir(folder))
+        entries += strncmp(entry->d_name, ".import-", 8) == 0;
+    closedir(folder);
+    EXPECT_EQ(entries, 0) << "no temporary file is left";
 }
 
 TEST(ImportTexture, TurnsTheImageLikeTheHeights) {
