@@ -167,9 +167,12 @@ void readWarpedBand(const SourceExtent& extent, int cols, int rows) {
     warp->panSrcBands[0] = 1;
     warp->panDstBands = static_cast<int*>(CPLMalloc(sizeof(int)));
     warp->panDstBands[0] = 1;
-    const bool shrinks =
-        cols <= GDALGetRasterXSize(heightDataset) && rows <= GDALGetRasterYSize(heightDataset);
-    warp->eResampleAlg = shrinks ? GRA_Average : GRA_Bilinear;
+    // Near the source's own resolution each cell takes the one source value under it, so the
+    // heights stay the source's; coarser cells average what they cover.
+    const double cellsPerCell = static_cast<double>(GDALGetRasterXSize(heightDataset)) *
+                                GDALGetRasterYSize(heightDataset) /
+                                (static_cast<double>(cols) * rows);
+    warp->eResampleAlg = cellsPerCell > 2.0 ? GRA_Average : GRA_NearestNeighbour;
     warp->eWorkingDataType = GDT_Float64;
     warp->pfnTransformer = GDALApproxTransform;
     warp->pTransformerArg = approximate;

@@ -167,7 +167,9 @@ void printHeights(const HeightSource& source, const SourceExtent& extent, bool w
            extent.east, extent.south, extent.north, extent.southUp ? ", stored south-up" : "",
            extent.eastLeft ? ", stored east-left" : "", wholeGlobe ? " (whole globe)" : "");
     printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows,
-           cols > source.width || rows > source.height ? "interpolated" : "averaged",
+           source.referencing == Referencing::projected
+               ? "reprojected"
+               : (cols > source.width || rows > source.height ? "interpolated" : "averaged"),
            source.storedWidth, source.storedHeight);
     printf("Heights    %d to %d m, median %d m (stored x %g %+g m)\n", report.lowest,
            report.highest, report.median, scale, offset);
@@ -327,7 +329,8 @@ void runImport(const ImportOptions& given) {
     printf("Source     %s (%s, %s): %d x %d points\n", options.source, source.driver,
            referencingText(source.referencing), source.storedWidth, source.storedHeight);
     SourceExtent extent = findExtent(source);
-    const bool warped = source.referencing == Referencing::projected && !options.hasArea;
+    // Given an area, the warp goes to that area as it stands.
+    const bool warped = source.referencing == Referencing::projected;
     int cols = options.cols;
     int rows = options.rows;
     if (warped) {
@@ -335,7 +338,7 @@ void runImport(const ImportOptions& given) {
                source.hasRadius ? source.datum : "its datum");
         if (cols == 0) chooseGridSize(source.width, source.height, false, &cols, &rows);
         readHeightBand(extent, cols, rows);
-        if (trimToData(&extent, cols, rows)) {
+        if (!options.hasArea && trimToData(&extent, cols, rows)) {
             // The source's own resolution over what is left, for the grid's shape.
             const int width =
                 static_cast<int>(std::lround((extent.east - extent.west) / extent.pixelWidth));
