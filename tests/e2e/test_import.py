@@ -5,7 +5,9 @@ Jacksboro DEM with gdal_translate, and a PDS3 product (a big-endian grid with it
 """
 
 import array
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -62,19 +64,23 @@ def viewer_topology(heights):
     return low, high
 
 
-def vrt(raw, cols, rows, transform=None, srs="EPSG:4326", nodata=None, byte_order="LSB"):
-    """A GDAL virtual raster over a raw signed 16-bit file."""
+def vrt(raw, cols, rows, transform=None, srs="EPSG:4326", nodata=None, byte_order="LSB",
+        data_type="Int16", unit=None):
+    """A GDAL virtual raster over a raw file of signed 16-bit (or data_type) values."""
     parts = ['<VRTDataset rasterXSize="%d" rasterYSize="%d">' % (cols, rows)]
     if srs:
         parts.append("<SRS>%s</SRS>" % srs)
     if transform:
         parts.append("<GeoTransform>%s</GeoTransform>" % ", ".join(repr(t) for t in transform))
-    parts.append('<VRTRasterBand dataType="Int16" band="1" subClass="VRTRawRasterBand">')
+    size = {"Int16": 2, "Float32": 4}[data_type]
+    parts.append('<VRTRasterBand dataType="%s" band="1" subClass="VRTRawRasterBand">' % data_type)
     if nodata is not None:
         parts.append("<NoDataValue>%d</NoDataValue>" % nodata)
+    if unit is not None:
+        parts.append("<UnitType>%s</UnitType>" % unit)
     parts.append('<SourceFilename relativeToVRT="1">%s</SourceFilename>' % os.path.basename(raw))
-    parts.append("<ImageOffset>0</ImageOffset><PixelOffset>2</PixelOffset>")
-    parts.append("<LineOffset>%d</LineOffset><ByteOrder>%s</ByteOrder>" % (2 * cols, byte_order))
+    parts.append("<ImageOffset>0</ImageOffset><PixelOffset>%d</PixelOffset>" % size)
+    parts.append("<LineOffset>%d</LineOffset><ByteOrder>%s</ByteOrder>" % (size * cols, byte_order))
     parts.append("</VRTRasterBand></VRTDataset>")
     return "\n".join(parts)
 
@@ -146,7 +152,8 @@ class ImportTest(ViewerTest):
 
     def run_import(self, *args, status=0):
         done = subprocess.run([IMPORT_DEM] + [str(a) for a in args], cwd=self.work,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=120)
         self.assertEqual(done.returncode, status, "stdout:\n%s\nstderr:\n%s"
                          % (done.stdout, done.stderr))
         return done
@@ -182,7 +189,9 @@ class WorkedExamplesTest(ImportTest):
         with open(JACKSBORO, "rb") as a, open(os.path.join(data, "jacksboro.i16"), "rb") as b:
             self.assertEqual(a.read(), b.read(), "a grid of the viewer's size is copied as it is")
         with open(os.path.join(data, "jacksboro.ini")) as f:
-            self.assertEqual(f.read(), "Area -85 -84 37 36 0 0 0 0 0 0 0\n")
+            self.assertEqual(f.read(), "Area -85 -84 37 36 0 0 0 0 0 0 0\n"
+                             "west=-84.4129 east=-84.0771 north=36.7337 south=36.4471"
+                             " radius_km=6371.008771 unit=metre\n")
         with open(v.path("Ulvaro.tmp")) as f:
             launch = f.read().split("\n")
         self.assertEqual(launch[:3], ["jacksboro", data + "/", "236"])
@@ -192,6 +201,7 @@ class WorkedExamplesTest(ImportTest):
             "\nMesh Size          403 x 344",
             "\nArea (N S E W)     37 36 -84 -85",
             "\nTopology(m)        236 -> 1076\n",
+            "Exact (N S E W)    36.733700 36.447100 -84.077100 -84.412900  Radius 6371.0 km",
         ])
 
     def test_pds3_whole_globe_with_counts(self):
@@ -234,6 +244,127 @@ class WorkedExamplesTest(ImportTest):
         self.assertNotIn("ERROR", out)
 
 
+def gdal_info(path):
+    """GDAL's own reading of a raster, with the band's statistics."""
+    done = subprocess.run(["gdalinfo", "-json", "-stats", path], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True, check=True)
+    return json.loads(done.stdout)
+
+
+def gdal_bounds(info):
+    """North, south, east and west of a north-up raster in its own coordinates."""
+    corners = info["cornerCoordinates"]
+    return (corners["upperLeft"][1], corners["lowerRight"][1], corners["lowerRight"][0],
+            corners["upperLeft"][0])
+
+
+def description_extras(path):
+    with open(path) as f:
+        lines = f.read().split("\n")
+    return dict(pair.split("=") for pair in lines[1].split())
+
+
+# The Jacksboro DEM in geographic coordinates, as the README's example georeferences it.
+JACKSBORO_AREA = ("-84.4129", "36.7337", "-84.0771", "36.4471")
+EXACT_LINE = re.compile(r"Exact \(N S E W\)    (\S+) (\S+) (\S+) (\S+)  Radius (\S+) km")
+FOOT = 0.3048
+
+
+class TrueReadingsTest(ImportTest):
+    """Variants of a real DEM made with GDAL's tools, each read as GDAL reads it."""
+
+    def make_geotiff(self, name, values, data_type="Int16", nodata=None, unit=None):
+        """values over the Jacksboro area as a GeoTIFF written by gdal_translate."""
+        typecode = {"Int16": "h", "Float32": "f"}[data_type]
+        a = array.array(typecode, values)
+        if sys.byteorder == "big":
+            a.byteswap()
+        with open(self.path(name + ".raw"), "wb") as f:
+            f.write(a.tobytes())
+        with open(self.path(name + ".vrt"), "w") as f:
+            f.write(vrt(name + ".raw", 403, 344, (0, 1, 0, 0, 0, -1), data_type=data_type,
+                        nodata=nodata, unit=unit))
+        subprocess.run(["gdal_translate", "-q", "-a_srs", "EPSG:4326", "-a_ullr"]
+                       + list(JACKSBORO_AREA) + [name + ".vrt", name + ".tif"],
+                       cwd=self.work, check=True)
+        return name + ".tif"
+
+    def assert_close(self, shown, truth, what):
+        # Within 0.5 %, and the viewer truncates its heights to whole metres.
+        self.assertLessEqual(abs(shown - truth), 0.005 * abs(truth) + 1.0,
+                             "%s: %s shown, %s by GDAL" % (what, shown, truth))
+
+    def test_variants_of_the_jacksboro_dem_read_true_in_the_viewer(self):
+        heights = read_i16(JACKSBORO)
+        holes = [-9999 if h < 300 else h for h in heights]
+        original = self.make_geotiff("original", heights)
+        cell = gdal_info(self.path(original))["geoTransform"][1]
+        subprocess.run(["gdalwarp", "-q", "-t_srs", "EPSG:32616", "-dstnodata", "-32768",
+                        original, "utm.tif"], cwd=self.work, check=True)
+        cases = [
+            # name, source, import options, lines of the import's output, metres per unit,
+            # whether NoData is declared
+            ("nodata tagged", self.make_geotiff("tagged", holes, nodata=-9999), [],
+             ["cells, kept as NoData (stored as -32768)"], 1.0, True),
+            ("-9999 untagged", self.make_geotiff("untagged", holes), [],
+             ["Warning    the lowest value of untagged.tif, -9999, looks like a NoData filler, "
+              "but the source tags no NoData; if it is one, import again with --nodata -9999",
+              "No data    0 cells"], 1.0, False),
+            ("-9999 given by hand", "untagged.tif", ["--nodata", "-9999"],
+             ["cells, kept as NoData (stored as -32768)"], 1.0, True),
+            ("feet", self.make_geotiff("feet", [h / FOOT for h in heights], "Float32",
+                                       unit="ft"), [],
+             ['Units      the source\'s heights are in "ft", 0.3048 m each; converted to metres'],
+             FOOT, False),
+            ("utm", "utm.tif", [],
+             ["(GTiff, projected): ",
+              "Reproject  from Transverse_Mercator to longitude and latitude on WGS_1984",
+              "reprojected from"], 1.0, True),
+        ]
+        for name, source, options, lines, metres, declared in cases:
+            with self.subTest(name):
+                info = gdal_info(self.path(source))
+                band = info["bands"][0]
+                if name == "-9999 given by hand":
+                    low = min(h for h in holes if h != -9999)
+                else:
+                    low = band["minimum"] * metres
+                high = band["maximum"] * metres
+                # The reprojected grid lies where the original did.
+                bounds = gdal_bounds(gdal_info(self.path(original)) if name == "utm" else info)
+
+                v = self.viewer(None, settings=settings_text())
+                done = self.run_import("--viewer", v.dir, *options, source, "dem")
+                for line in lines:
+                    self.assertIn(line, done.stdout)
+                self.assertIn("Body       mean radius 6371.0 km, of the ellipsoid of WGS_1984",
+                              done.stdout)
+                extras = description_extras(os.path.join(v.dir, "dem", "dem.ini"))
+                self.assertEqual(extras.get("nodata"), "-32768" if declared else None)
+                self.assertEqual(extras["unit"], "foot" if metres != 1.0 else "metre")
+                self.assertEqual(extras["radius_km"], "6371.008771")
+                for key, truth in zip(("north", "south", "east", "west"), bounds):
+                    self.assertLessEqual(abs(float(extras[key]) - truth), cell, key)
+                with open(v.path("Ulvaro.tmp")) as f:
+                    launch = f.read().split("\n")
+                cols, rows = int(launch[7]), int(launch[8])
+                self.assert_close(int(launch[2]), low, "lowest threshold")
+                self.assert_close(int(launch[4]), high, "highest threshold")
+
+                out = self.load_in_viewer(v, [
+                    "\nMesh Size          %d x %d" % (cols, rows),
+                    "\nArea (N S E W)     37 36 -84 -85",
+                ])
+                shown = re.search(r"\nTopology\(m\)        (-?\d+) -> (-?\d+)\n", out)
+                self.assert_close(int(shown.group(1)), low, "Topology lowest")
+                self.assert_close(int(shown.group(2)), high, "Topology highest")
+                exact = EXACT_LINE.search(out)
+                self.assertIsNotNone(exact, "the viewer names the exact area")
+                for k, truth in enumerate(bounds):
+                    self.assertLessEqual(abs(float(exact.group(k + 1)) - truth), cell)
+                self.assertEqual(exact.group(5), "6371.0")
+
+
 class OrientationTest(ImportTest):
     def test_grid_comes_out_north_up_and_west_left(self):
         cols, rows = 40, 30
@@ -274,21 +405,25 @@ class OrientationTest(ImportTest):
         with open(os.path.join(self.work, "Ulvaro.tmp")) as f:
             self.assertEqual(f.read().split("\n")[7:10], ["1404", "702", "0"])
 
-    def test_no_data_takes_the_lowest_height_or_the_chosen_one(self):
+    def test_no_data_stays_no_data_tagged_or_given_by_hand(self):
         cols, rows = 20, 10
         write_i16(self.path("holes.raw"), [-9999 if c < 5 else 100 + c for r in range(rows)
                                            for c in range(cols)])
-        with open(self.path("holes.vrt"), "w") as f:
-            f.write(vrt("holes.raw", cols, rows, (0, 0.1, 0, 1, 0, -0.1), nodata=-9999))
-        for args, fill in (([], 105), (["--nodata", "-50"], -50)):
-            with self.subTest(fill=fill):
-                done = self.run_import("--viewer", self.work, *args, "holes.vrt", "holes")
-                self.assertIn("No data    50 cells, set to %d m" % fill, done.stdout)
-                h = read_i16(os.path.join(self.work, "holes", "holes.i16"))
-                self.assertEqual(h[0], fill)
-                self.assertEqual(h[5], 105)
+        for name, nodata, args in (("tagged", -9999, []), ("by-hand", None, ["--nodata", "-9999"])):
+            with self.subTest(name):
+                with open(self.path(name + ".vrt"), "w") as f:
+                    f.write(vrt("holes.raw", cols, rows, (0, 0.1, 0, 1, 0, -0.1), nodata=nodata))
+                done = self.run_import("--viewer", self.work, *args, name + ".vrt", name)
+                self.assertIn("No data    50 cells, kept as NoData (stored as -32768)", done.stdout)
+                self.assertIn("Heights    105 to 119 m", done.stdout)
+                self.assertNotIn("Warning", done.stdout)
+                h = read_i16(os.path.join(self.work, name, name + ".i16"))
+                self.assertEqual((h[0], h[4], h[5]), (-32768, -32768, 105))
+                with open(os.path.join(self.work, name, name + ".ini")) as f:
+                    self.assertIn(" nodata=-32768 ", f.read())
                 with open(os.path.join(self.work, "Ulvaro.tmp")) as f:
-                    self.assertEqual(f.read().split("\n")[2], "105", "thresholds from data only")
+                    self.assertEqual(f.read().split("\n")[2:5], ["105", "112", "119"],
+                                     "thresholds from real cells only")
 
     def test_texture_map_from_a_colour_image(self):
         cols, rows = 4, 2
@@ -317,8 +452,6 @@ class RefusalTest(ImportTest):
         write_i16(self.path("empty.raw"), [-9999] * 200)
         sources = {
             "plain.vrt": vrt("grid.raw", 20, 10, None, srs=None),
-            "utm.vrt": vrt("grid.raw", 20, 10, (500000, 30, 0, 4100000, 0, -30),
-                           srs="EPSG:32617"),
             "rotated.vrt": vrt("grid.raw", 20, 10, (10, 0.1, 0.05, 20, 0.02, -0.1)),
             "metres.vrt": vrt("grid.raw", 20, 10, (500000, 30, 0, 4100000, 0, -30), srs=None),
             "empty.vrt": vrt("empty.raw", 20, 10, (10, 0.1, 0, 20, 0, -0.1), nodata=-9999),
@@ -328,12 +461,16 @@ class RefusalTest(ImportTest):
                 f.write(text)
         cases = [
             ("plain.vrt", "has no georeferencing and no area was given"),
-            ("utm.vrt", "cannot be expressed in degrees"),
             ("rotated.vrt", "is rotated or sheared"),
             ("metres.vrt", "are not degrees"),
             ("empty.vrt", "band 1 of empty.vrt holds no valid height"),
             ("missing.tif", "cannot open missing.tif as a raster"),
+            ("fifo.tif", "cannot open fifo.tif: it is a FIFO, not a regular file"),
+            ("folder.tif", "cannot open folder.tif: it is a folder, not a file"),
         ]
+        # Opened for reading, a FIFO without a writer would wait for ever.
+        os.mkfifo(self.path("fifo.tif"))
+        os.mkdir(self.path("folder.tif"))
         for source, message in cases:
             with self.subTest(source):
                 done = self.run_import("--viewer", self.work, source, "x", status=1)
@@ -347,11 +484,61 @@ class RefusalTest(ImportTest):
         self.assertIn("west -10, east 10, north 5, south -5", done.stdout)
 
     def test_bad_options_exit_2_with_the_usage(self):
-        for args in (["--size", "2000x10", "a.tif", "x"], ["--thresholds", "5,1,9", "a.tif", "x"],
-                     ["--area", "1,2,3", "a.tif", "x"], ["a.tif"], ["a.tif", "bad'name"]):
+        viewer_dir = self.path("viewer")
+        os.mkdir(viewer_dir)
+        with open(os.path.join(viewer_dir, "Ulvaro.ini"), "w") as f:
+            f.write(settings_text())
+        cases = [
+            (["--size", "2000x10", "a.tif", "x"], "--size"),
+            (["--thresholds", "5,1,9", "a.tif", "x"], "must rise"),
+            (["--thresholds", "0,5e9,6e9", "a.tif", "x"], "--thresholds 5e+09 is outside"),
+            (["--sea", "-40000", "a.tif", "x"], "--sea -40000 is outside"),
+            (["--exaggeration", "99999", "a.tif", "x"], "--exaggeration 99999 is outside"),
+            (["--area", "1,2,3", "a.tif", "x"], "--area"),
+            (["a.tif"], "give a source"),
+            (["a.tif", "bad'name"], "holds a '"),
+            (["a.tif", ".."], "names a folder"),
+            (["a.tif", "/"], "holds a /"),
+            (["a.tif", "line\nend"], "control character"),
+            (["--viewer", viewer_dir, "--data", viewer_dir, "a.tif", "Ulvaro"],
+             "would replace one of the viewer's own files"),
+            (["--data", "new\nline/", "a.tif", "x"], "--data path holds a control character"),
+        ]
+        for args, message in cases:
             with self.subTest(args=args):
                 done = self.run_import(*args, status=2)
                 self.assertIn("usage: import_dem", done.stderr)
+                self.assertIn(message, done.stderr)
+        self.assertEqual(sorted(os.listdir(viewer_dir)), ["Ulvaro.ini"])
+        with open(os.path.join(viewer_dir, "Ulvaro.ini")) as f:
+            self.assertEqual(f.read(), settings_text())
+
+    def test_links_at_the_written_names_are_replaced_not_followed(self):
+        write_i16(self.path("grid.raw"), [100 + i for i in range(200)])
+        with open(self.path("grid.vrt"), "w") as f:
+            f.write(vrt("grid.raw", 20, 10, (10, 0.1, 0, 20, 0, -0.1)))
+        data = self.path("data")
+        os.mkdir(data)
+        planted = {self.path("Ulvaro.tmp"): self.path("outside-launch"),
+                   os.path.join(data, "g.ini"): self.path("outside-description"),
+                   os.path.join(data, "g.i16"): self.path("missing-target")}
+        for link, target in planted.items():
+            if "missing" not in target:
+                with open(target, "w") as f:
+                    f.write("precious\n")
+            os.symlink(target, link)
+        self.run_import("--viewer", self.work, "--data", data, "grid.vrt", "g")
+        for link, target in planted.items():
+            self.assertFalse(os.path.islink(link), link)
+            self.assertTrue(os.path.isfile(link), link)
+            if "missing" in target:
+                self.assertFalse(os.path.exists(target), "nothing written through the link")
+            else:
+                with open(target) as f:
+                    self.assertEqual(f.read(), "precious\n")
+        self.assertEqual(os.path.getsize(os.path.join(data, "g.i16")), 400)
+        self.assertEqual([n for n in os.listdir(data) if n.startswith(".")], [],
+                         "no temporary file left behind")
 
     def test_whole_globe_without_a_cull_maker_is_refused_up_front(self):
         write_i16(self.path("globe.raw"), [1000] * (36 * 18))
