@@ -399,11 +399,13 @@ void runImport(const ImportOptions& given) {
     }
 
     DescriptionExtras extras = {};
+    // A whole globe is exactly 360 by 180 degrees; elsewhere the poles still bound latitudes
+    // that arrive a rounding error past them.
     extras.hasBounds = true;
-    extras.west = extent.west;
-    extras.east = extent.east;
-    extras.north = extent.north;
-    extras.south = extent.south;
+    extras.west = wholeGlobe ? area.west : extent.west;
+    extras.east = wholeGlobe ? area.east : extent.east;
+    extras.north = wholeGlobe ? area.north : std::fmin(extent.north, 90.0);
+    extras.south = wholeGlobe ? area.south : std::fmax(extent.south, -90.0);
     extras.hasRadius = true;
     extras.radiusKm = radiusKm;
     extras.hasNoData = report.noDataCells > 0;
