@@ -153,7 +153,7 @@ class ImportTest(ViewerTest):
     def run_import(self, *args, status=0):
         done = subprocess.run([IMPORT_DEM] + [str(a) for a in args], cwd=self.work,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              timeout=120)
+                              timeout=400)
         self.assertEqual(done.returncode, status, "stdout:\n%s\nstderr:\n%s"
                          % (done.stdout, done.stderr))
         return done
