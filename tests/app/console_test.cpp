@@ -151,8 +151,15 @@ bool endsWithin(pid_t pid, int ms, int* status) {
 [[noreturn]] void waitAndReportLeftovers() {
     waitForKey();
     usleep(100 * 1000);
+    // A canonical terminal counts only whole lines as pending, so count in non-canonical mode.
+    struct termios after;
+    tcgetattr(STDIN_FILENO, &after);
+    struct termios counting = after;
+    counting.c_lflag &= static_cast<tcflag_t>(~ICANON);
+    tcsetattr(STDIN_FILENO, TCSANOW, &counting);
     int pending = 0;
     ioctl(STDIN_FILENO, FIONREAD, &pending);
+    tcsetattr(STDIN_FILENO, TCSANOW, &after);
     _exit(pending == 0 ? 0 : 3);
 }
 
