@@ -119,6 +119,7 @@ class ListFileTest(unittest.TestCase):
             ([], "the list file %s names no image" % list_path),
             (None, "cannot read the list file %s" % list_path),
             ("fifo", "cannot read the list file %s: not a regular file" % list_path),
+            ("folder", "cannot read the list file %s: not a regular file" % list_path),
             # Only plain names of the folder: nothing above it, beside it or anywhere else.
             (["../../x"], "line 1 of %s names '../../x', which is not a plain file name"
              % list_path),
@@ -130,10 +131,14 @@ class ListFileTest(unittest.TestCase):
         ]
         for names, message in cases:
             with self.subTest(names=names):
-                if os.path.lexists(list_path):
+                if os.path.isdir(list_path):
+                    os.rmdir(list_path)
+                elif os.path.lexists(list_path):
                     os.remove(list_path)
                 if names == "fifo":
                     os.mkfifo(list_path)
+                elif names == "folder":
+                    os.mkdir(list_path)
                 elif names is not None:
                     self.write_list(names)
                 done = make_animation(self.shots)
