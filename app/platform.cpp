@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,19 @@ constexpr bool fuzzBuild = true;
 constexpr bool fuzzBuild = false;
 #endif
 
+void secureStandardStreams() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is this one, as the lower ones are open by now.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+    signal(SIGPIPE, SIG_IGN);
+}
+
 bool findExeDir(char* out, size_t cap) {
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -33,35 +48,147 @@ bool findExeDir(char* out, size_t cap) {
     return true;
 }
 
-// Blocks until fd has something to read, has hung up or is invalid.
-static void pollReadable(int fd) {
+// Blocks until fd has something to read, has hung up or is invalid; false when timeoutMs ran
+// out first (a negative timeout never does).
+static bool pollReadable(int fd, int timeoutMs) {
     struct pollfd p = {fd, POLLIN, 0};
-    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    int ready;
+    while ((ready = poll(&p, 1, timeoutMs)) < 0 && errno == EINTR) {
     }
+    return ready != 0;
+}
+
+static ssize_t readByte(int fd, char* byte) {
+    ssize_t n;
+    while ((n = read(fd, byte, 1)) < 0 && errno == EINTR) {
+    }
+    return n;
+}
+
+// The terminal's modes from before a key wait, put back by the wait or by a signal ending it.
+static struct termios savedModes;
+static volatile sig_atomic_t inKeyMode = 0;
+
+static void restoreModes() {
+    // A process moved to the background meanwhile must still put the modes back, not stop.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous;
+    sigaction(SIGTTOU, &ignore, &previous);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    sigaction(SIGTTOU, &previous, nullptr);
+}
+
+static void endFromKeyMode(int sig) {
+    if (inKeyMode) restoreModes();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+static void waitOnTerminal(int fd) {
+    if (tcgetattr(fd, &savedModes) != 0) return;
+    static const int endingSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction handler = {};
+    handler.sa_handler = endFromKeyMode;
+    sigemptyset(&handler.sa_mask);
+    struct sigaction previous[3];
+    for (int i = 0; i < 3; i++)
+        sigaction(endingSignals[i], &handler, &previous[i]);
+
+    // Non-canonical mode hands over a single key without waiting for Enter.
+    struct termios raw = savedModes;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    inKeyMode = 1;
+    if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+        char key;
+        if (readByte(fd, &key) == 1 && key == '\x1b') {
+            // An arrow or function key is an escape sequence: its bytes arrive together, and
+            // all of them belong to this one key.
+            for (int i = 0; i < 16 && pollReadable(fd, 30); i++) {
+                if (readByte(fd, &key) != 1) break;
+            }
+        }
+    }
+    restoreModes();
+    inKeyMode = 0;
+    for (int i = 0; i < 3; i++)
+        sigaction(endingSignals[i], &previous[i], nullptr);
 }
 
 void waitForKey() {
     fflush(stdout);
     fflush(stderr);
     const int fd = STDIN_FILENO;
-    if (fuzzBuild || fcntl(fd, F_GETFD) == -1) return;
-    struct termios saved;
-    if (isatty(fd) && tcgetattr(fd, &saved) == 0) {
-        // Non-canonical mode hands over a single key without waiting for Enter.
-        struct termios raw = saved;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(fd, TCSANOW, &raw);
-        pollReadable(fd);
-        tcsetattr(fd, TCSANOW, &saved);
+    if (fuzzBuild) return;
+    if (isatty(fd)) {
+        // Only the terminal's foreground group may change its modes and read it; anyone else
+        // would be stopped by SIGTTOU or SIGTTIN, or wait for a key nobody can send it.
+        if (tcgetpgrp(fd) == getpgrp()) waitOnTerminal(fd);
         return;
     }
-    pollReadable(fd);
+    pollReadable(fd, -1);
+    char key;
+    readByte(fd, &key);
 }
 
 long wholeSeconds() {
     return static_cast<long>(time(nullptr));
+}
+
+// The two devices that read soundly in place of a file: nothing, and zeros without end.
+static bool isNullOrZero(const struct stat& st) {
+    if (!S_ISCHR(st.st_mode)) return false;
+    static const char* const devices[2] = {"/dev/null", "/dev/zero"};
+    for (const char* device : devices) {
+        struct stat known;
+        if (stat(device, &known) == 0 && S_ISCHR(known.st_mode) && known.st_rdev == st.st_rdev) {
+            return true;
+        }
+    }
+    return false;
+}
+
+static bool readable(const struct stat& st) {
+    return S_ISREG(st.st_mode) || isNullOrZero(st);
+}
+
+FILE* openRegularFile(const char* path, const char* mode) {
+    // Looked at before it is opened, so no device is opened at all, and again once open, in
+    // case the name was swapped in between; O_NONBLOCK keeps a FIFO from blocking the open.
+    struct stat named;
+    if (stat(path, &named) != 0 || !readable(named)) return nullptr;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat opened;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &opened) != 0 || !readable(opened) || flags == -1 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, mode);
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+int createFileBeside(const char* path, char* tempPath, size_t cap) {
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 64; attempt++) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        const int length =
+            snprintf(tempPath, cap, "%s.%ld-%u-%lx.part", path, static_cast<long>(getpid()),
+                     serial++, static_cast<unsigned long>(now.tv_nsec));
+        if (length < 0 || static_cast<size_t>(length) >= cap) break;
+        const int fd = open(tempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        // A name taken (by a link, say) is passed over; any other failure is final.
+        if (errno != EEXIST) break;
+    }
+    if (cap > 0) tempPath[0] = '\0';
+    return -1;
 }
 
 void endProcess(int status) {

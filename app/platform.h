@@ -1,20 +1,42 @@
 // The few operating-system services the viewer needs: its own folder, a wait for one key press
-// on the console, the wall clock in whole seconds and the way the process ends.
+// on the console, the wall clock in whole seconds, files opened and created safely, and the way
+// the process ends.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+
+// Called first thing in main. Opens /dev/null on any of descriptors 0, 1 and 2 that is closed,
+// so no file or connection the viewer opens later lands on a standard stream, and ignores
+// SIGPIPE, so a console whose reader went away costs only the lost text.
+void secureStandardStreams();
 
 // Writes the executable's folder, with its trailing "/", into out. False when the path of the
 // executable cannot be found or does not fit.
 bool findExeDir(char* out, size_t cap);
 
-// Waits for one key press without Enter and leaves the key unread. A key already pending ends
-// the wait at once. When standard input is not a terminal, any readable byte, end of file or a
-// closed descriptor ends it, so the wait never hangs without a user.
+// Waits for one key press without Enter and consumes it, so each wait takes its own key. The
+// console is read as a terminal only when standard input is one and this process is in its
+// foreground group; a terminal owned by another group (a background job, another session)
+// ends the wait at once. Any other standard input ends it with one byte read, at end of file
+// or on an error, so the wait never hangs without a user. SIGINT, SIGTERM and SIGHUP during
+// the wait put the terminal back as it was before they end the process.
 void waitForKey();
 
 // The wall clock in whole seconds.
 long wholeSeconds();
+
+// Opens path for reading (mode "r" or "rb") without blocking on it and only when it is a
+// regular file; /dev/null and /dev/zero also open, as an empty file and an endless run of zero
+// bytes. Anything else (missing, a FIFO, a directory, another device, a socket) gives nullptr,
+// as a file that cannot be opened does.
+FILE* openRegularFile(const char* path, const char* mode);
+
+// Creates a new, empty file beside path, exclusively and without following a link, and writes
+// its name into tempPath; returns its descriptor, or -1. The caller fills it and renames it
+// over path (or removes it), so a link planted at either name is replaced, never written
+// through, and no reader ever sees a partial file under the final name.
+int createFileBeside(const char* path, char* tempPath, size_t cap);
 
 // Ends the process with the given status after flushing the console streams.
 [[noreturn]] void endProcess(int status);

@@ -115,7 +115,7 @@ void readLaunchFile() {
         viewer.exeDir[0] == '\0') {
         fatalError("\n<ERROR> Cannot open Ulvaro.tmp - Press any key");
     }
-    FILE* file = fopen(path, "r");
+    FILE* file = openRegularFile(path, "r");
     if (file == nullptr) fatalError("\n<ERROR> Cannot open Ulvaro.tmp - Press any key");
     // Eleven short lines; anything past this much cannot belong to a valid launch file.
     static char text[16 * 1024];

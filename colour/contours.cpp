@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/platform.h"
 #include "app/viewer_state.h"
 #include "mesh/grid.h"
 
@@ -111,7 +112,7 @@ static void copyTexturePoint(int col, int row, int cols) {
 // One bulk read, then the bytes go where per-byte reads would have put them: whole points in
 // file order, and a point cut short by the end of the file keeps the components it lacks.
 void loadTextureMap(const char* path) {
-    FILE* file = fopen(path, "rb");
+    FILE* file = openRegularFile(path, "rb");
     if (file == nullptr) {
         fprintf(stderr, "\nCannot find texture map");
         return;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/console.h"
+#include "app/platform.h"
 #include "app/viewer_state.h"
 
 int parseDescription(const char* text, size_t length) {
@@ -49,7 +50,7 @@ int parseDescription(const char* text, size_t length) {
 
 void readDescription() {
     printf("Loading %s \n", viewer.descriptionPath);
-    FILE* file = fopen(viewer.descriptionPath, "r");
+    FILE* file = openRegularFile(viewer.descriptionPath, "r");
     if (file == nullptr) fatalError("\n<ERROR> Cannot open file - Press any key");
     static char text[4096];
     size_t length = fread(text, 1, sizeof text - 1, file);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/console.h"
+#include "app/platform.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
@@ -129,7 +130,7 @@ void loadDataset(const char* heightPath) {
 
     printf("Loading %s ", heightPath);
     fflush(stdout);
-    FILE* file = fopen(heightPath, "rb");
+    FILE* file = openRegularFile(heightPath, "rb");
     if (file == nullptr) fatalError("\n<ERROR> Cannot open file - Press any key");
     if (viewer.heightExt[0] == 'B') {
         readBmpHeights(file);

@@ -2,9 +2,60 @@
 
 #include <GL/gl.h>
 
+#include <cctype>
+
 #include "app/console.h"
+#include "app/platform.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
+
+namespace {
+
+// What the turn length's text held: nothing, an integer within the bounds, or anything else.
+enum class Turn { none, valid, outOfRange };
+
+// Reads an integer like "%d" does, but keeps its digits as text (up to cap - 1 of them, a run
+// longer than that ends in "...") and never computes a value that could overflow.
+Turn readTurnLength(FILE* file, char* text, size_t cap, int* frames) {
+    int c;
+    do {
+        c = getc(file);
+    } while (c != EOF && isspace(c));
+    size_t used = 0;
+    auto keep = [&](int ch) {
+        if (used + 4 < cap) {
+            text[used++] = static_cast<char>(ch);
+        } else if (used + 4 == cap) {
+            text[used++] = '.';
+            text[used++] = '.';
+            text[used++] = '.';
+        }
+    };
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        keep(c);
+        c = getc(file);
+    }
+    long long value = 0;
+    bool digits = false;
+    while (c != EOF && isdigit(c)) {
+        digits = true;
+        keep(c);
+        // Past the bound the value only has to stay past it.
+        if (value <= MAX_TURN_FRAMES) value = value * 10 + (c - '0');
+        c = getc(file);
+    }
+    if (c != EOF) ungetc(c, file);
+    text[used] = '\0';
+    if (!digits) return Turn::none;
+    if (negative) value = -value;
+    if (value < 0 || value > MAX_TURN_FRAMES) return Turn::outOfRange;
+    *frames = static_cast<int>(value);
+    return Turn::valid;
+}
+
+}  // namespace
 
 void parseSettings(FILE* file) {
     ColourScale& userScale = colourScales[8];
@@ -22,13 +73,30 @@ void parseSettings(FILE* file) {
     }
     for (int k = 0; k < 3; k++)
         viewer.backgroundColour[k] = background[k];
+    char text[32];
     int frames = 0;
-    if (fscanf(file, "\n%d", &frames) == 1) viewer.turnFrames = frames;
+    switch (readTurnLength(file, text, sizeof text, &frames)) {
+        case Turn::none:
+            break;
+        case Turn::valid:
+            viewer.turnFrames = frames;
+            break;
+        case Turn::outOfRange: {
+            char message[PATH_CAP + 160];
+            snprintf(message, sizeof message,
+                     "\n<ERROR> %s turn length %s is outside 0 to %d, single shots instead - "
+                     "Press any key to continue",
+                     viewer.settingsPath, text, MAX_TURN_FRAMES);
+            warnAndWait(message);
+            viewer.turnFrames = 0;
+            break;
+        }
+    }
 }
 
 void readSettings() {
     printf("\nLoading %s ", viewer.settingsPath);
-    FILE* file = fopen(viewer.settingsPath, "r");
+    FILE* file = openRegularFile(viewer.settingsPath, "r");
     if (file == nullptr) {
         warnAndWait("\n<ERROR> Cannot open file - Press any key to continue");
     } else {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/console.h"
+#include "app/platform.h"
 #include "app/viewer_state.h"
 #include "mesh/strips.h"
 
@@ -19,7 +20,7 @@ int culledStripCount;
 void loadCullTable() {
     printf("Loading %s ", viewer.cullPath);
     fflush(stdout);
-    FILE* file = fopen(viewer.cullPath, "rb");
+    FILE* file = openRegularFile(viewer.cullPath, "rb");
     if (file == nullptr) {
         warnAndWait("\n<ERROR> Cannot open file - Press any key\n");
         return;

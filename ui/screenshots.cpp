@@ -1,11 +1,13 @@
 #include "ui/screenshots.h"
 
 #include <GL/freeglut.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/platform.h"
 #include "app/viewer_state.h"
 #include "render/trackball.h"
 
@@ -55,17 +57,22 @@ void swapRedBlue(uint8_t* rows, int width, int height) {
     }
 }
 
-// Opens the temporary file that stands in for path until it is complete.
+// Opens a new file beside path that stands in for it until it is complete.
 static FILE* createPartFile(const char* path, char* partPath, size_t cap) {
-    if (path[0] == '\0' || static_cast<size_t>(snprintf(partPath, cap, "%s.part", path)) >= cap) {
-        return nullptr;
+    if (path[0] == '\0') return nullptr;
+    const int fd = createFileBeside(path, partPath, cap);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(partPath);
     }
-    return fopen(partPath, "wb");
+    return file;
 }
 
 bool saveBmp(const char* shotPath, const char* fallbackPath, const uint8_t* rows, int width,
              int height) {
-    char partPath[PATH_CAP + 8];
+    char partPath[PATH_CAP + 64];
     const char* target = shotPath;
     FILE* file = createPartFile(shotPath, partPath, sizeof partPath);
     if (file == nullptr) {
@@ -82,8 +89,9 @@ bool saveBmp(const char* shotPath, const char* fallbackPath, const uint8_t* rows
                    fwrite(rows, 1, pixelBytes, file) == pixelBytes;
     // A full disk may only show when the buffered bytes are flushed by the close.
     written = fclose(file) == 0 && written;
+    // The rename replaces whatever is at the target, a link included, and never follows it.
     if (written && rename(partPath, target) == 0) return true;
-    remove(partPath);
+    unlink(partPath);
     return false;
 }
 
@@ -109,13 +117,26 @@ static void joinName(char* path, size_t cap, const char* dir, const char* name) 
     if (static_cast<size_t>(snprintf(path, cap, "%s%s", dir, name)) >= cap) path[0] = '\0';
 }
 
-static void openListFile() {
+// Creates the list file as a new file and puts it in place at once: the lines written later go
+// to that file, whatever is done to its name meanwhile.
+static FILE* createListFile(const char* dir) {
     char path[PATH_CAP];
-    joinName(path, sizeof path, viewer.screenshotDir, "Ulvaro.lst");
-    viewer.listFile = path[0] == '\0' ? nullptr : fopen(path, "w");
-    if (viewer.listFile != nullptr) return;
-    joinName(path, sizeof path, viewer.exeDir, "Ulvaro.lst");
-    viewer.listFile = path[0] == '\0' ? nullptr : fopen(path, "w");
+    joinName(path, sizeof path, dir, "Ulvaro.lst");
+    if (path[0] == '\0') return nullptr;
+    char partPath[PATH_CAP + 64];
+    const int fd = createFileBeside(path, partPath, sizeof partPath);
+    if (fd < 0) return nullptr;
+    FILE* file = rename(partPath, path) == 0 ? fdopen(fd, "w") : nullptr;
+    if (file == nullptr) {
+        close(fd);
+        unlink(partPath);
+    }
+    return file;
+}
+
+static void openListFile() {
+    viewer.listFile = createListFile(viewer.screenshotDir);
+    if (viewer.listFile == nullptr) viewer.listFile = createListFile(viewer.exeDir);
 }
 
 static void closeListFile() {

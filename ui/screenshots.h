@@ -34,7 +34,8 @@ void fillBmpHeader(uint8_t header[BMP_HEADER_SIZE], int width, int height);
 void swapRedBlue(uint8_t* rows, int width, int height);
 
 // Writes the BMP of rows (blue, green, red, bottom row first, bmpRowSize(width) apart) through
-// a temporary file beside the target, renamed into place once every byte is on disk. Tries
+// a new file created beside the target, renamed into place once every byte is on disk (a link
+// at the target is replaced, never written through). Tries
 // shotPath, then fallbackPath; false when neither could be written, leaving no partial file.
 bool saveBmp(const char* shotPath, const char* fallbackPath, const uint8_t* rows, int width,
              int height);

@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,46 +89,176 @@ TEST(KeyWaitTest, NeverHangsWithoutAUser) {
     close(ended[0]);
 }
 
-TEST(KeyWaitTest, WaitsForAByteOnAPipeAndLeavesItUnread) {
+TEST(KeyWaitTest, WaitsForAByteOnAPipeAndTakesIt) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     EXPECT_FALSE(keyWaitEndsWithin(p[0], 300)) << "ended with nothing to read";
-    ASSERT_EQ(write(p[1], "k", 1), 1);
+    ASSERT_EQ(write(p[1], "kk", 2), 2);
     EXPECT_TRUE(keyWaitEndsWithin(p[0], 2000));
-    // The key is still pending, so a second wait ends at once.
-    EXPECT_TRUE(keyWaitEndsWithin(p[0], 2000));
-    char c;
-    EXPECT_EQ(read(p[0], &c, 1), 1);
+    EXPECT_TRUE(keyWaitEndsWithin(p[0], 2000)) << "the second key";
+    EXPECT_FALSE(keyWaitEndsWithin(p[0], 300)) << "one key ended two waits";
     close(p[0]);
     close(p[1]);
 }
 
-TEST(KeyWaitTest, OneKeyOnATerminalEndsItWithoutEnter) {
-    int master, slave;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(master);
-        dup2(slave, STDIN_FILENO);
-        waitForKey();
-        _exit(0);
+// A pseudo-terminal whose slave a child takes as its controlling terminal, as a shell's
+// foreground job does.
+struct Terminal {
+    int master = -1;
+    int slave = -1;
+    struct termios before;
+
+    Terminal() {
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) abort();
+        tcgetattr(slave, &before);
     }
-    close(slave);
-    usleep(200 * 1000);
-    int status;
-    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended before a key";
-    ASSERT_EQ(write(master, "k", 1), 1);
-    bool ended = false;
-    for (int i = 0; i < 200 && !ended; i++) {
-        ended = waitpid(pid, &status, WNOHANG) == pid;
+    ~Terminal() {
+        close(master);
+        close(slave);
+    }
+    // In the child: the terminal becomes standard input and, when owned, the controlling
+    // terminal of a new session whose only group is in the foreground.
+    void takeAsStdin(bool owned) const {
+        if (owned && (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0)) _exit(90);
+        dup2(slave, STDIN_FILENO);
+        close(master);
+    }
+    bool inKeyMode() const {
+        struct termios now;
+        return tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) == 0;
+    }
+    bool modesAsBefore() const {
+        struct termios now;
+        return tcgetattr(slave, &now) == 0 && now.c_lflag == before.c_lflag &&
+               now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+               memcmp(now.c_cc, before.c_cc, sizeof now.c_cc) == 0;
+    }
+};
+
+// Waits up to ms for the child to end; true with its status when it did, else kills it.
+bool endsWithin(pid_t pid, int ms, int* status) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
         usleep(10 * 1000);
     }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
+
+// In the child: one wait, then exit 0 when the wait took every byte of the key, 3 when some
+// were left for whoever reads the terminal next.
+[[noreturn]] void waitAndReportLeftovers() {
+    waitForKey();
+    usleep(100 * 1000);
+    // A canonical terminal counts only whole lines as pending, so count in non-canonical mode.
+    struct termios after;
+    tcgetattr(STDIN_FILENO, &after);
+    struct termios counting = after;
+    counting.c_lflag &= static_cast<tcflag_t>(~ICANON);
+    tcsetattr(STDIN_FILENO, TCSANOW, &counting);
+    int pending = 0;
+    ioctl(STDIN_FILENO, FIONREAD, &pending);
+    tcsetattr(STDIN_FILENO, TCSANOW, &after);
+    _exit(pending == 0 ? 0 : 3);
+}
+
+TEST(KeyWaitTest, OneKeyOnItsTerminalEndsItAndIsTaken) {
+    const struct {
+        const char* what;
+        const char* bytes;
+        size_t length;
+    } keys[] = {
+        {"a letter", "k", 1},
+        {"an arrow key's escape sequence", "\x1b[A", 3},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.what);
+        Terminal terminal;
+        pid_t pid = fork();
+        if (pid == 0) {
+            terminal.takeAsStdin(true);
+            waitAndReportLeftovers();
+        }
+        for (int i = 0; i < 200 && !terminal.inKeyMode(); i++)
+            usleep(10 * 1000);
+        EXPECT_TRUE(terminal.inKeyMode()) << "the wait never put the terminal in key mode";
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended before a key";
+        ASSERT_EQ(write(terminal.master, key.bytes, key.length), static_cast<ssize_t>(key.length));
+        ASSERT_TRUE(endsWithin(pid, 2000, &status)) << "a single key did not end the wait";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "bytes left unread";
+        EXPECT_TRUE(terminal.modesAsBefore());
     }
-    EXPECT_TRUE(ended) << "a single key without Enter did not end the wait";
-    close(master);
+}
+
+// A terminal this process does not own as a foreground job: waiting on it would stop the
+// process (SIGTTOU, SIGTTIN) or wait for a key nobody can send, so the wait ends at once and
+// leaves the terminal alone.
+TEST(KeyWaitTest, EndsAtOnceOnATerminalItDoesNotOwn) {
+    {
+        SCOPED_TRACE("another session's terminal");
+        Terminal terminal;
+        pid_t pid = fork();
+        if (pid == 0) {
+            terminal.takeAsStdin(false);
+            waitForKey();
+            _exit(0);
+        }
+        int status = 0;
+        EXPECT_TRUE(endsWithin(pid, 2000, &status));
+        EXPECT_TRUE(terminal.modesAsBefore());
+    }
+    {
+        SCOPED_TRACE("a background job");
+        Terminal terminal;
+        pid_t leader = fork();
+        if (leader == 0) {
+            terminal.takeAsStdin(true);
+            pid_t job = fork();
+            if (job == 0) {
+                setpgid(0, 0);
+                waitForKey();
+                _exit(0);
+            }
+            setpgid(job, job);
+            int status = 0;
+            // Stopped by SIGTTOU shows as a stop; a hang as a timeout.
+            for (int waited = 0; waited < 2000; waited += 10) {
+                pid_t seen = waitpid(job, &status, WNOHANG | WUNTRACED);
+                if (seen == job) _exit(WIFEXITED(status) ? 0 : 4);
+                usleep(10 * 1000);
+            }
+            kill(job, SIGKILL);
+            _exit(5);
+        }
+        int status = 0;
+        ASSERT_TRUE(endsWithin(leader, 5000, &status));
+        EXPECT_TRUE(WIFEXITED(status)) << "the session leader died";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "4: the job was stopped, 5: it hung";
+        EXPECT_TRUE(terminal.modesAsBefore());
+    }
+}
+
+TEST(KeyWaitTest, SignalsEndingAWaitPutTheTerminalBackFirst) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        Terminal terminal;
+        pid_t pid = fork();
+        if (pid == 0) {
+            terminal.takeAsStdin(true);
+            waitForKey();
+            _exit(0);
+        }
+        for (int i = 0; i < 200 && !terminal.inKeyMode(); i++)
+            usleep(10 * 1000);
+        ASSERT_TRUE(terminal.inKeyMode());
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_TRUE(endsWithin(pid, 2000, &status));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "not ended by the signal";
+        EXPECT_TRUE(terminal.modesAsBefore());
+    }
 }
 
 TEST(ErrorStopTest, FatalErrorPrintsWaitsAndExitsWithOne) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/startup.h"
@@ -77,6 +78,46 @@ TEST_F(SettingsTest, MissingOrMalformedPartsFallBackToBlackAndZero) {
     SetUp();
     parse("");
     EXPECT_EQ(colourScales[8].colour[0][0], 0.0f);
+}
+
+// The turn length never wraps: anything outside 0 to 3600, however many digits it has, costs
+// one key press with the number as written and leaves single shots.
+TEST_F(SettingsTest, TurnLengthOutsideItsRangeWarnsAndGivesSingleShots) {
+    snprintf(viewer.settingsPath, PATH_CAP, "/d/Ulvaro.ini");
+    if (freopen("/dev/null", "r", stdin) == nullptr) abort();
+    const struct {
+        const char* text;
+        int frames;
+        const char* shown;  // nullptr: no warning
+    } cases[] = {
+        {"36", 36, nullptr},
+        {"0", 0, nullptr},
+        {"3600", 3600, nullptr},
+        {"+12", 12, nullptr},
+        {"000000000000000000000000000000000000012", 12, nullptr},
+        {"3601", 0, "3601"},
+        {"-1", 0, "-1"},
+        {"2147483648", 0, "2147483648"},
+        {"99999999999", 0, "99999999999"},
+        {"-99999999999999999999999999999999999999", 0, "-999999999999999999999999999..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetUp();
+        snprintf(viewer.settingsPath, PATH_CAP, "/d/Ulvaro.ini");
+        ::testing::internal::CaptureStderr();
+        parse(colourLines(13) + "0 0 0.2\n" + c.text + "\n");
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(viewer.turnFrames, c.frames);
+        EXPECT_FLOAT_EQ(viewer.backgroundColour[2], 0.2f);
+        if (c.shown == nullptr) {
+            EXPECT_EQ(warning, "");
+        } else {
+            EXPECT_EQ(warning, std::string("\n<ERROR> /d/Ulvaro.ini turn length ") + c.shown +
+                                   " is outside 0 to 3600, single shots instead - Press any "
+                                   "key to continue");
+        }
+    }
 }
 
 TEST_F(SettingsTest, MissingFileWaitsAndGoesOn) {

@@ -118,17 +118,124 @@ class ListFileTest(unittest.TestCase):
              "line 2 of %s names Ulvaro0002.bmp, which is neither in" % list_path),
             ([], "the list file %s names no image" % list_path),
             (None, "cannot read the list file %s" % list_path),
+            ("fifo", "cannot read the list file %s: not a regular file" % list_path),
+            ("folder", "cannot read the list file %s: not a regular file" % list_path),
+            # Only plain names of the folder: nothing above it, beside it or anywhere else.
+            (["../../x"], "line 1 of %s names '../../x', which is not a plain file name"
+             % list_path),
+            (["Ulvaro0001.bmp", "/etc/hostname"], "line 2 of %s names '/etc/hostname', which "
+             "is not a plain file name" % list_path),
+            ([".."], "line 1 of %s names '..', which is not a plain file name" % list_path),
+            (["screenshots/Ulvaro0001.bmp"], "line 1 of %s names 'screenshots/Ulvaro0001.bmp', "
+             "which is not a plain file name" % list_path),
         ]
         for names, message in cases:
             with self.subTest(names=names):
-                if names is None:
-                    os.remove(os.path.join(self.shots, "Ulvaro.lst"))
-                else:
+                if os.path.isdir(list_path):
+                    os.rmdir(list_path)
+                elif os.path.lexists(list_path):
+                    os.remove(list_path)
+                if names == "fifo":
+                    os.mkfifo(list_path)
+                elif names == "folder":
+                    os.mkdir(list_path)
+                elif names is not None:
                     self.write_list(names)
                 done = make_animation(self.shots)
                 self.assertEqual(done.returncode, 1)
                 self.assertIn("make_animation: " + message, done.stderr)
                 self.assertFalse(os.path.exists(os.path.join(self.shots, "Ulvaro.gif")))
+
+    def test_frame_rates_outside_the_range_are_refused(self):
+        self.shot(self.shots, "Ulvaro0001.bmp", "red")
+        self.write_list(["Ulvaro0001.bmp"])
+        for fps in ("0.001", "0.09", "101", "nan", "inf", "0"):
+            with self.subTest(fps=fps):
+                done = make_animation("--fps", fps, self.shots)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn("is outside 0.1 to 100", done.stderr)
+                self.assertFalse(os.path.exists(os.path.join(self.shots, "Ulvaro.gif")))
+
+    def test_gif_delay_is_what_the_rate_says(self):
+        self.shot(self.shots, "Ulvaro0001.bmp", "red")
+        self.shot(self.shots, "Ulvaro0002.bmp", "blue")
+        self.write_list(["Ulvaro0001.bmp", "Ulvaro0002.bmp"])
+        gif = os.path.join(self.shots, "Ulvaro.gif")
+        cases = [("0.1", 1000, "0.1"), ("100", 1, "100"), ("12", 8, "12.5"), ("7", 14, "7.14286")]
+        for fps, delay, shown in cases:
+            with self.subTest(fps=fps):
+                done = make_animation("--no-mp4", "--fps", fps, self.shots)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(gif_delays(gif), [delay, delay])
+                self.assertIn("(2 frames, %s frames per second)" % shown, done.stdout)
+
+
+class AnyListAndFolderTest(unittest.TestCase):
+    """Lists of any length and folders of any name reach the tools intact, and the
+    animations replace a link at their names instead of writing through it."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="ulvaro-animation-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def shots_in(self, name, count, colours=("red", "blue")):
+        """A folder called name whose list names count shots, the colours in turn."""
+        made = os.path.join(self.dir, "made")  # ImageMagick itself expands "%d" in a name
+        os.makedirs(made)
+        for i, colour in enumerate(colours, 1):
+            subprocess.run(["convert", "-size", "16x12", "xc:" + colour,
+                            "BMP3:" + os.path.join(made, "Ulvaro%04d.bmp" % i)], check=True)
+        with open(os.path.join(made, "Ulvaro.lst"), "w") as f:
+            f.write("".join("Ulvaro%04d.bmp\n" % (i % len(colours) + 1) for i in range(count)))
+        shots = os.path.join(self.dir, name)
+        os.rename(made, shots)
+        return shots
+
+    def test_a_list_longer_than_any_command_line(self):
+        # ImageMagick takes minutes for this many frames, so a stand-in convert on PATH
+        # records what it was given and writes a GIF-sized file.
+        shots = self.shots_in("screenshots", 100000)
+        tools = os.path.join(self.dir, "tools")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "convert"), "w") as f:
+            f.write("#!/bin/sh\necho $# > \"%s\"\nfind . -name 'frame*.bmp' | wc -l >> \"%s\"\n"
+                    "eval last=\\${$#}\necho GIF > \"$last\"\n"
+                    % ((os.path.join(self.dir, "args"),) * 2))
+        os.chmod(os.path.join(tools, "convert"), 0o755)
+        done = subprocess.run([sys.executable, MAKE_ANIMATION, "--no-mp4", shots],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              env=dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"]))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("(100000 frames,", done.stdout)
+        with open(os.path.join(self.dir, "args")) as f:
+            count, frames = (int(n) for n in f.read().split())
+        self.assertLess(count, 10)
+        self.assertEqual(frames, 100000)
+
+    def test_a_folder_name_with_expansions_in_it(self):
+        # "%d" is a frame number and "[1]" a frame choice to ImageMagick and ffmpeg.
+        shots = self.shots_in("shots %d [1] %06d", 3)
+        done = make_animation(shots)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(len(gif_delays(os.path.join(shots, "Ulvaro.gif"))), 3)
+        if HAVE_FFMPEG:
+            self.assertEqual(mp4_frames(os.path.join(shots, "Ulvaro.mp4")), 3)
+        self.assertEqual(sorted(n for n in os.listdir(shots) if not n.endswith(".bmp")),
+                         ["Ulvaro.gif", "Ulvaro.lst"] + (["Ulvaro.mp4"] if HAVE_FFMPEG else []))
+
+    def test_links_at_the_output_names_are_replaced(self):
+        shots = self.shots_in("screenshots", 2)
+        outside = os.path.join(self.dir, "outside")
+        with open(outside, "w") as f:
+            f.write("keep")
+        for ext in (".gif", ".mp4"):
+            os.symlink(outside, os.path.join(shots, "Ulvaro" + ext))
+        done = make_animation(shots)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(outside) as f:
+            self.assertEqual(f.read(), "keep")
+        self.assertFalse(os.path.islink(os.path.join(shots, "Ulvaro.gif")))
+        self.assertEqual(len(gif_delays(os.path.join(shots, "Ulvaro.gif"))), 2)
 
 
 if __name__ == "__main__":

@@ -256,7 +256,7 @@ class AcceptedOddValuesTest(ViewerTest):
 class SettingsFallbackTest(ViewerTest):
     """A settings file read in part: what it gave holds, what it lacks is black or zero."""
 
-    def background(self, settings, shots):
+    def background(self, settings, shots, warning=""):
         v = self.viewer(None, settings=settings)
         globe(v)
         with open(v.path("Ulvaro.tmp"), "w") as f:
@@ -274,7 +274,7 @@ class SettingsFallbackTest(ViewerTest):
 
         wait_for(lambda: len(written()) >= shots)
         time.sleep(1.0)  # time for any shot too many
-        self.assertEqual(v.stderr(), "")
+        self.assertEqual(v.stderr(), warning % v.path("Ulvaro.ini") if warning else "")
         self.assertEqual(v.quit(), 0)
         v.display.close()
         return corner, written()
@@ -287,13 +287,18 @@ class SettingsFallbackTest(ViewerTest):
              colours.replace("0.5 0.5 0.5", "0.5 grey 0.5") + "0 0 0.2\n3\n", (0, 0, 0), 1),
             ("no turn length", colours + "0 0 0.2\n", (0, 0, 51), 1),
             ("a turn of 0", colours + "0 0 0.2\n0\n", (0, 0, 51), 1),
-            ("a negative turn", colours + "0 0 0.2\n-4\n", (0, 0, 51), 1),
+            ("a negative turn", colours + "0 0 0.2\n-4\n", (0, 0, 51), 1,
+             "\n<ERROR> %s turn length -4 is outside 0 to 3600, single shots instead - Press "
+             "any key to continue"),
+            ("a turn past its bound", colours + "0 0 0.2\n99999999999\n", (0, 0, 51), 1,
+             "\n<ERROR> %s turn length 99999999999 is outside 0 to 3600, single shots instead "
+             "- Press any key to continue"),
             ("background outside 0..1", colours + "2 -1 nan\n2\n", (255, 0, 0), 2),
             ("only three colours", colours[:colours.index("0.25")], (0, 0, 0), 1),
         ]
-        for what, settings, corner, shots in cases:
+        for what, settings, corner, shots, *warning in cases:
             with self.subTest(what):
-                seen, files = self.background(settings, shots)
+                seen, files = self.background(settings, shots, *warning)
                 self.assertEqual(seen, corner)
                 self.assertEqual(len(files), shots, files)
 

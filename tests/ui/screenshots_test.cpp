@@ -1,9 +1,12 @@
 #include "ui/screenshots.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,19 @@ class ScreenshotTest : public UiTest {
         return text;
     }
 
+    // The names in a folder.
+    static std::set<std::string> entries(const std::string& folder) {
+        std::set<std::string> found;
+        DIR* d = opendir(folder.c_str());
+        if (d == nullptr) return found;
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") found.insert(name);
+        }
+        closedir(d);
+        return found;
+    }
+
     std::string shots;
 };
 
@@ -135,7 +151,36 @@ TEST_F(ScreenshotTest, SaveFallsBackAndLeavesNoPartialFile) {
     const std::string blocked = shots + "Ulvaro0002.bmp";
     mkdir(blocked.c_str(), 0755);
     EXPECT_FALSE(saveBmp(blocked.c_str(), fallback.c_str(), rows, 2, 1));
-    EXPECT_FALSE(exists(blocked + ".part"));
+    EXPECT_EQ(entries(shots), std::set<std::string>{"Ulvaro0002.bmp"}) << "a partial file is left";
+}
+
+// Links planted at the names a turn writes, and at the name the partial file once had: each
+// name ends up a regular file of the viewer's, and no link's target is touched or created.
+TEST_F(ScreenshotTest, LinksAtTheNamesAreReplacedNeverFollowed) {
+    const std::string outside = dir + "outside";
+    FILE* f = fopen(outside.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("keep", f);
+    fclose(f);
+    ASSERT_EQ(symlink(outside.c_str(), (shots + "Ulvaro0001.bmp").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (shots + "Ulvaro.lst").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "planted").c_str(), (shots + "Ulvaro0002.bmp.part").c_str()), 0);
+
+    viewer.turnFrames = 2;
+    toggleRecording();
+    EXPECT_EQ(runSequence(), 2);
+
+    EXPECT_EQ(readFile(outside), "keep");
+    EXPECT_FALSE(exists(dir + "planted"));
+    for (const char* name : {"Ulvaro0001.bmp", "Ulvaro0002.bmp", "Ulvaro.lst"}) {
+        struct stat st;
+        ASSERT_EQ(lstat((shots + name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    }
+    EXPECT_EQ(readFile(shots + "Ulvaro.lst"), names(1, 2));
+    EXPECT_EQ(readFile(shots + "Ulvaro0002.bmp").size(), 70u);
+    EXPECT_EQ(entries(shots), (std::set<std::string>{"Ulvaro0001.bmp", "Ulvaro0002.bmp",
+                                                     "Ulvaro.lst", "Ulvaro0002.bmp.part"}));
 }
 
 TEST_F(ScreenshotTest, FullTurnWritesEveryShotAndItsList) {

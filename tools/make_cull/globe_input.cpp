@@ -1,9 +1,12 @@
 #include "tools/make_cull/globe_input.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "app/console.h"
+#include "app/platform.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/description.h"
@@ -14,7 +17,7 @@
 #include "render/cull.h"
 
 void readGlobe(const char* launchPath) {
-    FILE* file = fopen(launchPath, "r");
+    FILE* file = openRegularFile(launchPath, "r");
     if (file == nullptr) fatalError("\n<ERROR> Cannot open %s - Press any key", launchPath);
     // Eleven short lines; anything past this much cannot belong to a valid launch file.
     static char text[16 * 1024];
@@ -49,18 +52,19 @@ void readGlobe(const char* launchPath) {
     buildPaths();
 
     readDescription();
-    if (viewer.areaEast - viewer.areaWest != 360 || viewer.areaNorth - viewer.areaSouth != 180) {
+    // The viewer's own test, so a table is made exactly for the areas the viewer reads it for.
+    if (!isWholeGlobe()) {
         fatalError(
-            "\n<ERROR> %s spans %d x %d degrees; a cull table needs a whole globe of 360 x 180 "
-            "- Press any key",
-            viewer.descriptionPath, viewer.areaEast - viewer.areaWest,
-            viewer.areaNorth - viewer.areaSouth);
+            "\n<ERROR> %s spans %lld x %lld degrees; a cull table needs a whole globe of 360 x "
+            "180 - Press any key",
+            viewer.descriptionPath, static_cast<long long>(viewer.areaEast) - viewer.areaWest,
+            static_cast<long long>(viewer.areaNorth) - viewer.areaSouth);
     }
     viewer.wholeGlobe = true;
 
     printf("Loading %s ", viewer.heightPath);
     fflush(stdout);
-    FILE* heights = fopen(viewer.heightPath, "rb");
+    FILE* heights = openRegularFile(viewer.heightPath, "rb");
     if (heights == nullptr) {
         fatalError("\n<ERROR> Cannot open %s - Press any key", viewer.heightPath);
     }
@@ -80,11 +84,26 @@ void readGlobe(const char* launchPath) {
 }
 
 void writeCullTable() {
-    FILE* file = fopen(viewer.cullPath, "wb");
-    if (file == nullptr) fatalError("\n<ERROR> Cannot write %s - Press any key", viewer.cullPath);
+    char partPath[PATH_CAP + 64];
+    const int fd = createFileBeside(viewer.cullPath, partPath, sizeof partPath);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (file == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(partPath);
+        }
+        fatalError("\n<ERROR> Cannot write %s - Press any key", viewer.cullPath);
+    }
     const size_t written = fwrite(cullTable, 1, sizeof cullTable, file);
-    if (fclose(file) != 0 || written != sizeof cullTable) {
+    const bool closed = fclose(file) == 0;
+    if (!closed || written != sizeof cullTable) {
+        unlink(partPath);
         fatalError("\n<ERROR> Wrote %zu of the %zu bytes of %s - Press any key", written,
                    sizeof cullTable, viewer.cullPath);
+    }
+    // The finished table replaces whatever is at its name, a link included, in one step.
+    if (rename(partPath, viewer.cullPath) != 0) {
+        unlink(partPath);
+        fatalError("\n<ERROR> Cannot write %s - Press any key", viewer.cullPath);
     }
 }

@@ -7,5 +7,6 @@
 // 1404 x 1404 whole globe is a fatal error.
 void readGlobe(const char* launchPath);
 
-// Writes cullTable to cullPath; a file that cannot be written is a fatal error.
+// Writes cullTable to a new file beside cullPath and renames it over cullPath, so a link there is
+// replaced, not followed; a file that cannot be written is a fatal error.
 void writeCullTable();

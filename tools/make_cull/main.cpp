@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/platform.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/loader.h"
@@ -44,6 +45,7 @@ double bandShare(int band, int step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    secureStandardStreams();
     if (argc != 2) {
         fprintf(stderr, "usage: make_cull <launch file>\n");
         return 2;

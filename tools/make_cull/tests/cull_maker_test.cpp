@@ -1,6 +1,7 @@
 #include "tools/make_cull/cull_maker.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -479,6 +480,12 @@ TEST_F(GlobeInputTest, RefusesWhatIsNotAWholeGlobeOf1404By1404) {
         {"flat patch", 1404, 1404, 0, "Globe -180 180 90 -90\n", "with sphere flag 0"},
         {"half globe", 1404, 1404, 1, "Globe -180 180 90 0\n", "spans 360 x 90 degrees"},
         {"part of a sphere", 1404, 1404, 1, "Globe -90 90 45 -45\n", "spans 180 x 90 degrees"},
+        // A width that wraps to 360 in int, and the widest bounds: the viewer reads no table for
+        // either, so none is made; the refusal may come from the description's own checks.
+        {"width wrapping to 360", 1404, 1404, 1, "Globe 2147483388 -2147483548 90 -90\n",
+         "<ERROR> .*globe.ini"},
+        {"bounds at the ends of int", 1404, 1404, 1,
+         "Globe -2147483648 2147483647 2147483647 -2147483648\n", "<ERROR> .*globe.ini"},
     };
     for (const Case& c : cases) {
         write("globe.ini", c.area);
@@ -498,6 +505,13 @@ TEST_F(GlobeInputTest, MissingFilesAreNamed) {
     write("globe.ini", "Globe -180 180 90 -90\n");
     EXPECT_EXIT(readGlobeWithoutKeys(dir + "globe.tmp"), ::testing::ExitedWithCode(1),
                 "<ERROR> Cannot open .*globe.i16 - Press any key");
+    // What is not a regular file is refused as a missing one is, without waiting on a FIFO.
+    ASSERT_EQ(mkfifo((dir + "globe.i16").c_str(), 0644), 0);
+    EXPECT_EXIT(readGlobeWithoutKeys(dir + "globe.tmp"), ::testing::ExitedWithCode(1),
+                "<ERROR> Cannot open .*globe.i16 - Press any key");
+    ASSERT_EQ(mkdir((dir + "folder.tmp").c_str(), 0755), 0);
+    EXPECT_EXIT(readGlobeWithoutKeys(dir + "folder.tmp"), ::testing::ExitedWithCode(1),
+                "<ERROR> Cannot open .*folder.tmp - Press any key");
     write("short.tmp", "globe\n" + dir + "\n1\n2\n");
     EXPECT_EXIT(readGlobeWithoutKeys(dir + "short.tmp"), ::testing::ExitedWithCode(1),
                 "short.tmp holds 4 of its 11 values");
@@ -511,6 +525,21 @@ TEST_F(GlobeInputTest, TableThatCannotBeWrittenIsNamed) {
             writeCullTable();
         },
         ::testing::ExitedWithCode(1), "<ERROR> Cannot write .*no/such/folder/Mars.cul");
+}
+
+TEST_F(GlobeInputTest, TableReplacesALinkAtItsNameWithoutFollowingIt) {
+    write("outside", "keep");
+    snprintf(viewer.cullPath, sizeof viewer.cullPath, "%sMars.cul", dir.c_str());
+    ASSERT_EQ(symlink((dir + "outside").c_str(), viewer.cullPath), 0);
+    writeCullTable();
+    struct stat st;
+    ASSERT_EQ(lstat(viewer.cullPath, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(static_cast<size_t>(st.st_size), sizeof cullTable);
+    ASSERT_EQ(stat((dir + "outside").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4) << "written through the link";
+    std::string command = "test $(ls -A '" + dir + "' | wc -l) -eq 2";
+    EXPECT_EQ(system(command.c_str()), 0) << "a partial file is left";
 }
 
 }  // namespace
