@@ -78,8 +78,13 @@ void printDatasetDetails() {
     printf("\nMesh Size          %d x %d", viewer.gridCols, viewer.gridRows);
     printf("\nArea (N S E W)     %d %d %d %d", viewer.areaNorth, viewer.areaSouth, viewer.areaEast,
            viewer.areaWest);
-    printf("\nTopology(m)        %d -> %d\n\n", static_cast<int>(viewer.heightMin),
+    printf("\nTopology(m)        %d -> %d", static_cast<int>(viewer.heightMin),
            static_cast<int>(viewer.heightMax));
+    if (viewer.descriptionExtras) {
+        printf("\nExact (N S E W)    %.6f %.6f %.6f %.6f  Radius %.1f km", viewer.exactNorth,
+               viewer.exactSouth, viewer.exactEast, viewer.exactWest, viewer.bodyRadiusKm);
+    }
+    printf("\n\n");
 }
 
 // A height the 16-bit store cannot hold takes the store's nearest end instead of wrapping round:

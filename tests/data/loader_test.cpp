@@ -144,6 +144,20 @@ TEST_F(LoaderTest, DatasetDetailsTruncateTheRange) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "\nDATASET DETAILS\nMesh Size          1404 x 702\nArea (N S E W)     90 -90 180 "
               "-180\nTopology(m)        -8000 -> 21000\n\n");
+
+    // With an extras line one more line names the exact area and the radius.
+    viewer.descriptionExtras = true;
+    viewer.exactNorth = 89.9958333;
+    viewer.exactSouth = -89.9958333;
+    viewer.exactEast = 179.9958333;
+    viewer.exactWest = -180.0;
+    viewer.bodyRadiusKm = 6371.0088;
+    ::testing::internal::CaptureStdout();
+    printDatasetDetails();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "\nDATASET DETAILS\nMesh Size          1404 x 702\nArea (N S E W)     90 -90 180 "
+              "-180\nTopology(m)        -8000 -> 21000\nExact (N S E W)    89.995833 -89.995833 "
+              "179.995833 -180.000000  Radius 6371.0 km\n\n");
 }
 
 }  // namespace
