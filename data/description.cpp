@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,16 +33,15 @@ bool scanInt(const char*& p, int* out, char* tooBig, size_t cap) {
     bool negative = false;
     if (*q == '+' || *q == '-') negative = *q++ == '-';
     const char* digits = q;
+    // Digits past int's reach no longer add to the value, which then stays out of range.
     long long value = 0;
-    bool fits = true;
     while (isdigit(static_cast<unsigned char>(*q))) {
         if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (*q - '0');
         q++;
     }
     if (q == digits) return false;
     if (negative) value = -value;
-    if (value > INT_MAX || value < INT_MIN) fits = false;
-    if (!fits) {
+    if (value > INT_MAX || value < INT_MIN) {
         snprintf(tooBig, cap, "%.*s", static_cast<int>(q - start), start);
         return false;
     }
