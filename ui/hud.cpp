@@ -249,8 +249,8 @@ void layoutHud(HudLayout* layout) {
 
     const float centre = centreHeight();
     if (viewer.wholeGlobe && full) {
-        // The point facing the viewer in the area's own longitudes, north positive; on a globe
-        // from -180 that is viewLng - 180, which Earth once had as a case of its own.
+        // The point facing the viewer in the area's own longitudes, north positive, whatever
+        // the body: on a globe from -180 to 180 the longitude is viewLng - 180.
         const bool earth = strcmp(viewer.bodyName, "Earth") == 0;
         const float lng =
             static_cast<float>(gridLongitude(viewer.viewLng / 360.0 * viewer.gridCols));
