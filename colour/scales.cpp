@@ -208,12 +208,13 @@ void colourByHeight() {
             hasSea && h == sea ? SEA_COLOUR : rampBytes[static_cast<int>(position)];
     }
 
+    const bool withNoData = viewer.noDataSet;
     for (int col = 0; col < viewer.gridCols; col++) {
         const HeightCell* cell = &cells[cellIndex(col, 0)];
         const uint8_t* missing = &noDataCells[cellIndex(col, 0)];
         Colour* out = &colours[cellIndex(col, 0)];
         for (int row = 0; row < viewer.gridRows; row++) {
-            const bool noData = viewer.noDataSet && missing[row] != 0;
+            const bool noData = withNoData && missing[row] != 0;
             const Colour& c = noData ? NO_DATA_COLOUR : heightColours[cell[row].height + 32768];
             out[row].r = c.r;
             out[row].g = c.g;

@@ -94,18 +94,6 @@ size_t storeRawGrid(int& low, int& high) {
     return missingCount;
 }
 
-// Points without data take the lowest real height, so the geometry and the normals see no
-// pit or spike where the data stops.
-void fillNoData(int height) {
-    for (int x = 0; x < viewer.gridCols; x++) {
-        HeightCell* c = &cells[cellIndex(x, 0)];
-        const uint8_t* missing = &noDataCells[cellIndex(x, 0)];
-        for (int y = 0; y < viewer.gridRows; y++) {
-            if (missing[y] != 0) c[y].height = static_cast<int16_t>(height);
-        }
-    }
-}
-
 }  // namespace
 
 int16_t bmpHeight24(uint8_t b0, uint8_t b1, uint8_t b2) {
@@ -133,9 +121,6 @@ void readRawHeights(FILE* file) {
             fatalError("\n<ERROR> %s holds no height but its NoData value %d - Press any key",
                        viewer.heightPath, viewer.noDataValue);
         }
-        // Real heights that are all zero leave the lowest at its start value; zero is the
-        // lowest real height then.
-        fillNoData(low <= high ? low : high);
     } else {
         storeRawGrid<false>(low, high);
     }

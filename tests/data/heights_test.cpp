@@ -232,29 +232,22 @@ TEST_F(HeightsTest, RawMinimumSkipsZeros) {
     }
 }
 
-// NoData points stay out of the range, are flagged and take the lowest real height; without a
-// declaration the same value is an ordinary height.
-TEST_F(HeightsTest, RawNoDataLeavesTheRangeAndTakesTheLowestHeight) {
+// NoData points stay out of the range and are flagged; without a declaration the same value is
+// an ordinary height.
+TEST_F(HeightsTest, RawNoDataIsFlaggedAndLeftOutOfTheRange) {
     struct Case {
         bool declared;
         std::vector<int16_t> values;
         float low, high;
-        std::vector<int16_t> stored;
         std::vector<uint8_t> flags;
     };
     const Case cases[] = {
-        {true,
-         {-32768, 120, -32768, 547, 300},
-         120,
-         547,
-         {120, 120, 120, 547, 300},
-         {1, 0, 1, 0, 0}},
-        {false, {-32768, 120, -32768, 547, 300}, -32768, 547, {-32768, 120, -32768, 547, 300}, {}},
+        {true, {-32768, 120, -32768, 547, 300}, 120, 547, {1, 0, 1, 0, 0}},
+        {false, {-32768, 120, -32768, 547, 300}, -32768, 547, {}},
         // The declared value may be any height, zero or the highest among them.
-        {true, {0, 5, 0, 9, 7}, 5, 9, {5, 5, 5, 9, 7}, {1, 0, 1, 0, 0}},
-        {true, {900, 5, 900, 9, 7}, 5, 9, {5, 5, 5, 9, 7}, {1, 0, 1, 0, 0}},
-        // Real heights all zero: zero is the lowest real height.
-        {true, {-9999, 0, 0, 0, -9999}, 20000, 0, {0, 0, 0, 0, 0}, {1, 0, 0, 0, 1}},
+        {true, {0, 5, 0, 9, 7}, 5, 9, {1, 0, 1, 0, 0}},
+        {true, {900, 5, 900, 9, 7}, 5, 9, {1, 0, 1, 0, 0}},
+        {true, {-9999, 0, 0, 0, -9999}, 20000, 0, {1, 0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "declared " << c.declared << ", first " << c.values[0]);
@@ -266,7 +259,7 @@ TEST_F(HeightsTest, RawNoDataLeavesTheRangeAndTakesTheLowestHeight) {
         EXPECT_EQ(viewer.heightMin, c.low);
         EXPECT_EQ(viewer.heightMax, c.high);
         for (int x = 0; x < 5; x++) {
-            EXPECT_EQ(height(x, 0), c.stored[x]) << x;
+            EXPECT_EQ(height(x, 0), c.values[x]) << x;
             if (c.declared) {
                 EXPECT_EQ(noDataCells[cellIndex(x, 0)], c.flags[x]) << x;
             }
