@@ -52,13 +52,13 @@ void skipSpace(Cursor& c) {
 enum class Scan { ok, failed, tooLong };
 
 // %[^'\n']: one or more characters up to an apostrophe, a line end or the end of the text.
-Scan scanText(Cursor& c, char* out) {
+Scan scanText(Cursor& c, char* out, size_t cap) {
     const char* start = c.p;
     while (c.p < c.end && *c.p != '\'' && *c.p != '\n')
         c.p++;
     size_t n = static_cast<size_t>(c.p - start);
     if (n == 0) return Scan::failed;
-    if (n >= static_cast<size_t>(TEXT_CAP)) return Scan::tooLong;
+    if (n >= cap) return Scan::tooLong;
     memcpy(out, start, n);
     out[n] = '\0';
     return Scan::ok;
@@ -87,17 +87,29 @@ Scan scanInt(Cursor& c, int* out) {
 
 }  // namespace
 
+size_t dropCarriageReturns(char* text, size_t length) {
+    size_t kept = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') continue;
+        text[kept++] = text[i];
+    }
+    return kept;
+}
+
 LaunchFields parseLaunchFile(const char* text, size_t length) {
     Cursor c = {text, text + length};
     LaunchFields result = {0, 0};
     char* const texts[3] = {viewer.datasetName, viewer.dataDir, viewer.heightExt};
+    const size_t caps[3] = {sizeof viewer.datasetName, sizeof viewer.dataDir,
+                            sizeof viewer.heightExt};
     int* const numbers[8] = {&viewer.launchLow, &viewer.launchMid,    &viewer.launchHigh,
                              &viewer.seaLevel,  &viewer.exaggeration, &viewer.gridCols,
                              &viewer.gridRows,  &viewer.sphereFlag};
     for (int field = 0; field < 11; field++) {
         Scan scan;
         if (field == 0 || field == 1 || field == 10) {
-            scan = scanText(c, texts[field == 10 ? 2 : field]);
+            const int t = field == 10 ? 2 : field;
+            scan = scanText(c, texts[t], caps[t]);
         } else {
             scan = scanInt(c, numbers[field - 2]);
         }
@@ -121,11 +133,12 @@ void readLaunchFile() {
     static char text[16 * 1024];
     size_t length = fread(text, 1, sizeof text, file);
     fclose(file);
+    length = dropCarriageReturns(text, length);
 
     LaunchFields fields = parseLaunchFile(text, length);
     if (fields.longLine != 0) {
         fatalError("\n<ERROR> Ulvaro.tmp line %d is longer than %d characters - Press any key",
-                   fields.longLine, TEXT_CAP - 1);
+                   fields.longLine, fields.longLine == 2 ? PATH_CAP - 1 : TEXT_CAP - 1);
     }
     if (fields.converted < 11) {
         fatalError("\n<ERROR> Ulvaro.tmp holds %d of its 11 values - Press any key",

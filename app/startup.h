@@ -19,6 +19,10 @@ void setStartValues();
 // convert ends the parse; it and every later field keep their values.
 LaunchFields parseLaunchFile(const char* text, size_t length);
 
+// Drops the CR of every CR LF in place, as a text-mode read does on systems with CR LF line
+// ends; returns the new length.
+size_t dropCarriageReturns(char* text, size_t length);
+
 // Reads and checks the launch file beside the executable; any problem is a fatal error.
 void readLaunchFile();
 

@@ -25,7 +25,7 @@ struct ViewerState {
     // --- Start-up and console (app/): set before the window exists, read everywhere. ---
     char exeDir[PATH_CAP];           // folder of the executable, with its trailing "/"
     char datasetName[TEXT_CAP];      // launch line 1: base name of the dataset's files
-    char dataDir[TEXT_CAP];          // launch line 2: folder of the dataset, used as written
+    char dataDir[PATH_CAP];          // launch line 2: folder of the dataset, used as written
     int launchLow;                   // launch line 3: lower colour threshold, metres
     int launchMid;                   // launch line 4: middle colour threshold, metres
     int launchHigh;                  // launch line 5: upper colour threshold, metres
@@ -58,6 +58,7 @@ struct ViewerState {
     double exactNorth;
     double exactSouth;
     double bodyRadiusKm;        // mean radius distances are measured on: the extras', else 3397
+    bool descriptionExtras;     // the description has an extras line (details show one more)
     bool noDataSet;             // the description declares a NoData value
     int noDataValue;            // stored value of a point without data (see noDataCells)
     bool wholeGlobe;            // spans 360 x 180 degrees and sphereFlag is 1

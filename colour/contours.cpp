@@ -56,6 +56,13 @@ static void fillBandColumn(int16_t* column, int col) {
     column[0] = NO_NEIGHBOUR;
     for (int r = 0; r < rows; r++)
         column[r + 1] = bandOfHeight[cell[r].height + 32768];
+    // A point without data is no neighbour: the edge of the data is no contour.
+    if (viewer.noDataSet) {
+        const uint8_t* missing = &noDataCells[cellIndex(col, 0)];
+        for (int r = 0; r < rows; r++) {
+            if (missing[r] != 0) column[r + 1] = NO_NEIGHBOUR;
+        }
+    }
     column[rows + 1] = NO_NEIGHBOUR;
 }
 
@@ -84,7 +91,9 @@ void markContours() {
             lowest = here[row] < lowest ? here[row] : lowest;
             lowest = here[row + 2] < lowest ? here[row + 2] : lowest;
             // The same four bytes go back unless the point turns black, so alpha keeps its value.
-            const uint32_t clear = here[row + 1] > lowest ? rgbBits : 0u;
+            // A point without data has no band of its own and is never blackened.
+            const bool turns = here[row + 1] > lowest && here[row + 1] != NO_NEIGHBOUR;
+            const uint32_t clear = turns ? rgbBits : 0u;
             uint32_t word;
             memcpy(&word, &out[row], sizeof word);
             word &= ~clear;

@@ -165,6 +165,9 @@ void colourByHeight() {
         rampBytes[e].r = colourByte(colourRamp[e].r);
         rampBytes[e].g = colourByte(colourRamp[e].g);
         rampBytes[e].b = colourByte(colourRamp[e].b);
+        const bool clash = rampBytes[e].r == NO_DATA_COLOUR.r &&
+                           rampBytes[e].g == NO_DATA_COLOUR.g && rampBytes[e].b == NO_DATA_COLOUR.b;
+        if (viewer.noDataSet && clash) rampBytes[e].b ^= 1;
     }
 
     const float low = viewer.colourLow;
@@ -205,11 +208,14 @@ void colourByHeight() {
             hasSea && h == sea ? SEA_COLOUR : rampBytes[static_cast<int>(position)];
     }
 
+    const bool withNoData = viewer.noDataSet;
     for (int col = 0; col < viewer.gridCols; col++) {
         const HeightCell* cell = &cells[cellIndex(col, 0)];
+        const uint8_t* missing = &noDataCells[cellIndex(col, 0)];
         Colour* out = &colours[cellIndex(col, 0)];
         for (int row = 0; row < viewer.gridRows; row++) {
-            const Colour& c = heightColours[cell[row].height + 32768];
+            const bool noData = withNoData && missing[row] != 0;
+            const Colour& c = noData ? NO_DATA_COLOUR : heightColours[cell[row].height + 32768];
             out[row].r = c.r;
             out[row].g = c.g;
             out[row].b = c.b;

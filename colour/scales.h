@@ -3,6 +3,8 @@
 // the launch thresholds, heightMin, seaLevel and the stored heights.
 #pragma once
 
+#include "mesh/grid.h"
+
 struct ColourScale {
     float colour[13][3];  // red, green, blue in 0..1, lowest height first
 };
@@ -24,5 +26,11 @@ extern RampEntry colourRamp[RAMP_SIZE];
 // first 12 x steps ramp entries. A scale or step count the ramp cannot hold leaves it as it was.
 void buildColourRamp(int steps);
 
-// Colours every grid point by its height, then draws the contours when they are on.
+// Points the description declares without data, when it declares a NoData value. No built-in
+// scale and no sea reaches it, and a user scale's ramp entry that would is moved off it by one
+// step of blue, so it always means "no data".
+constexpr Colour NO_DATA_COLOUR = {255, 0, 128, 0};
+
+// Colours every grid point by its height (NoData points in NO_DATA_COLOUR), then draws the
+// contours when they are on.
 void colourByHeight();

@@ -31,8 +31,11 @@ bool formatDescription(char* out, size_t cap, bool wholeGlobe, int west, int eas
 
 // Parses description text like the scanf format "%s %d %d %d %d %d %d %d %d %f %f %f" into the
 // area bounds of `viewer`, applying the rule of an area word beginning with "P". Returns the
-// number of fields converted.
-int parseDescription(const char* text, size_t length);
+// number of fields converted. A number that does not fit int ends the scan there and is copied
+// to tooBig (empty when every number fit), when tooBig is given.
+int parseDescription(const char* text, size_t length, char* tooBig = nullptr, size_t tooBigCap = 0);
 
-// Prints its line, reads descriptionPath and checks it; any problem is a fatal error.
+// Prints its line, reads descriptionPath and checks it; any problem is a fatal error, and an
+// unknown extras name a warning. Sets the area, the exact bounds (the whole degrees without
+// extras), bodyRadiusKm (3397 without a radius) and the NoData declaration.
 void readDescription();

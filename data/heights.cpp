@@ -44,16 +44,27 @@ int16_t heightFromPixelValue(int32_t v) {
 }
 
 // Spreads the row-major raw grid over the column-major store. Four neighbouring columns go
-// at once, so every 8-byte read of a file row serves four sequential streams of cells.
-void storeRawGrid(int& low, int& high) {
+// at once, so every 8-byte read of a file row serves four sequential streams of cells. With
+// a NoData value, its points are flagged in noDataCells and kept out of the range. Returns
+// the number of points without data.
+template <bool withNoData>
+size_t storeRawGrid(int& low, int& high) {
     const int cols = viewer.gridCols;
     const int rows = viewer.gridRows;
     const size_t rowBytes = static_cast<size_t>(cols) * 2;
+    const int16_t noData = static_cast<int16_t>(viewer.noDataValue);
     int gridLow = low;
     int gridHigh = high;
+    size_t missingCount = 0;
     auto take = [&](HeightCell& cell, const uint8_t* p) {
         const int16_t h = static_cast<int16_t>(p[0] | p[1] << 8);
         cell.height = h;
+        if (withNoData) {
+            const bool missing = h == noData;
+            noDataCells[&cell - cells] = missing;
+            missingCount += missing;
+            if (missing) return;
+        }
         gridHigh = std::max(gridHigh, static_cast<int>(h));
         // A zero is a hole in the data, never the lowest point.
         gridLow = std::min(gridLow, h == 0 ? gridLow : static_cast<int>(h));
@@ -80,6 +91,7 @@ void storeRawGrid(int& low, int& high) {
     }
     low = gridLow;
     high = gridHigh;
+    return missingCount;
 }
 
 }  // namespace
@@ -104,7 +116,14 @@ void readRawHeights(FILE* file) {
     // Integer extremes from the same start values are the same numbers as float ones.
     int low = 20000;
     int high = -20000;
-    storeRawGrid(low, high);
+    if (viewer.noDataSet) {
+        if (storeRawGrid<true>(low, high) == needed) {
+            fatalError("\n<ERROR> %s holds no height but its NoData value %d - Press any key",
+                       viewer.heightPath, viewer.noDataValue);
+        }
+    } else {
+        storeRawGrid<false>(low, high);
+    }
     // One step for each row 0, 80, 160, ...; the grid was stored column by column, so they
     // come together at the end.
     for (int y = 0; y < rows; y += PROGRESS_ROWS)

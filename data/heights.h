@@ -7,6 +7,8 @@
 #include <cstdio>
 
 // Headerless grid of gridCols x gridRows signed 16-bit little-endian heights, first row first.
+// With a declared NoData value its points are flagged in noDataCells and left out of the range;
+// a grid of nothing else stops.
 void readRawHeights(FILE* file);
 
 // 8-bit or 24-bit uncompressed BMP of exactly gridCols x gridRows pixels whose pixels encode

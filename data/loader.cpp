@@ -79,8 +79,13 @@ void printDatasetDetails() {
     printf("\nMesh Size          %d x %d", viewer.gridCols, viewer.gridRows);
     printf("\nArea (N S E W)     %d %d %d %d", viewer.areaNorth, viewer.areaSouth, viewer.areaEast,
            viewer.areaWest);
-    printf("\nTopology(m)        %d -> %d\n\n", static_cast<int>(viewer.heightMin),
+    printf("\nTopology(m)        %d -> %d", static_cast<int>(viewer.heightMin),
            static_cast<int>(viewer.heightMax));
+    if (viewer.descriptionExtras) {
+        printf("\nExact (N S E W)    %.6f %.6f %.6f %.6f  Radius %.1f km", viewer.exactNorth,
+               viewer.exactSouth, viewer.exactEast, viewer.exactWest, viewer.bodyRadiusKm);
+    }
+    printf("\n\n");
 }
 
 // A height the 16-bit store cannot hold takes the store's nearest end instead of wrapping round:
@@ -101,12 +106,20 @@ void applySeaLevel() {
 }
 
 void shiftHeights() {
+    // Points without data take the lowest real height, so the geometry and the normals see no
+    // pit or spike where the data stops. The reader's lowest skips zeros: when every real
+    // height is zero, the highest (zero) is the lowest real height.
+    const int16_t noDataHeight =
+        storedHeight(std::min(viewer.heightMin, viewer.heightMax) - viewer.heightMin);
     viewer.heightMax = viewer.heightMax - viewer.heightMin;
     const double base = viewer.heightMin;
+    const bool withNoData = viewer.noDataSet;
     for (int x = 0; x < viewer.gridCols; x++) {
+        HeightCell* column = &cells[cellIndex(x, 0)];
+        const uint8_t* missing = &noDataCells[cellIndex(x, 0)];
         for (int y = 0; y < viewer.gridRows; y++) {
-            HeightCell& cell = cells[cellIndex(x, y)];
-            cell.height = storedHeight(cell.height - base);
+            const int16_t shifted = storedHeight(column[y].height - base);
+            column[y].height = withNoData && missing[y] != 0 ? noDataHeight : shifted;
         }
     }
 }

@@ -23,5 +23,6 @@ void printDatasetDetails();
 // Lowers every point strictly below seaLevel to seaLevel - 500; nothing when seaLevel is -32000.
 void applySeaLevel();
 
-// heightMax becomes the range and every stored height counts from heightMin.
+// heightMax becomes the range and every stored height counts from heightMin; points without
+// data take the lowest real height.
 void shiftHeights();

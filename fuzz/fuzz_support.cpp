@@ -137,6 +137,11 @@ void finishHeightLoad() {
     viewer.areaEast = 180;
     viewer.areaNorth = 90;
     viewer.areaSouth = -90;
+    viewer.exactWest = -180;
+    viewer.exactEast = 180;
+    viewer.exactNorth = 90;
+    viewer.exactSouth = -90;
+    viewer.bodyRadiusKm = 3397;
     viewer.sphereFlag = 1;
     viewer.exaggeration = 10;
     viewer.seaLevel = 0;

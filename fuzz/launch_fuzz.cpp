@@ -48,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     viewer.areaEast = 180;
     viewer.areaNorth = 90;
     viewer.areaSouth = -90;
+    viewer.exactWest = -180;
+    viewer.exactEast = 180;
+    viewer.exactNorth = 90;
+    viewer.exactSouth = -90;
+    viewer.bodyRadiusKm = 3397;
     viewer.wholeGlobe = isWholeGlobe();
     applyBodyPreset();
     buildColourRamp(viewer.rampSteps);

@@ -107,6 +107,7 @@ void buildNarrowGrid() {
                 storeNormal(cells[cellIndex(col, row)], faces.x[k], faces.y[k], faces.z[k]);
             }
         }
+        if ((f + 1) % PROGRESS_COLUMNS == 0) showProgress();
     }
 }
 

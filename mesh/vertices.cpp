@@ -1,6 +1,9 @@
 #include "mesh/vertices.h"
 
+#if defined(__SSE2__) && !defined(ULVARO_NO_SSE2)
+#define VERTICES_SSE2 1
 #include <emmintrin.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -33,10 +36,12 @@ float pointZ[MAX_GRID];
 // vector stores: (x0 y0 z0 x1) (y1 z1 x2 y2) (z2 x3 y3 z3). The stores bypass the caches:
 // the positions are larger than the caches and the next builder reads them from the start, so
 // caching them would only cost a read of every line before it is overwritten.
+// Without SSE2 the points are stored one by one.
 static_assert(MAX_GRID * sizeof(Position) % 16 == 0, "every column starts 16-byte aligned");
 void storeColumn(Position* out, int rows) {
-    float* dst = &out->x;
     int row = 0;
+#ifdef VERTICES_SSE2
+    float* dst = &out->x;
     for (; row + 4 <= rows; row += 4, dst += 12) {
         const __m128 x = _mm_loadu_ps(pointX + row);
         const __m128 y = _mm_loadu_ps(pointY + row);
@@ -51,6 +56,7 @@ void storeColumn(Position* out, int rows) {
         _mm_stream_ps(dst + 4, _mm_shuffle_ps(y1z1, xy23, _MM_SHUFFLE(1, 0, 2, 0)));
         _mm_stream_ps(dst + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 1, 2, 0)));
     }
+#endif
     for (; row < rows; row++)
         out[row] = Position{pointX[row], pointY[row], pointZ[row]};
 }
@@ -61,11 +67,11 @@ void buildVertexPositions(float factor) {
     fputs("Vertices", stdout);
     const int cols = viewer.gridCols;
     const int rows = viewer.gridRows;
-    // The bounds come unchecked from the description; their differences may not fit in int.
-    const float lngStep =
-        static_cast<float>(static_cast<double>(viewer.areaEast) - viewer.areaWest) / cols;
-    const float latStep =
-        static_cast<float>(static_cast<double>(viewer.areaNorth) - viewer.areaSouth) / (rows - 1);
+    // The exact bounds, so a partial sphere covers the angles its data covers; they are the
+    // whole degrees themselves when the description gives no others.
+    const float lngStep = static_cast<float>(viewer.exactEast - viewer.exactWest) / cols;
+    const float latStep = static_cast<float>(viewer.exactNorth - viewer.exactSouth) / (rows - 1);
+    const float north = static_cast<float>(viewer.exactNorth);
     const float heightScale = factor * viewer.verticalScale;
     const float range = viewer.heightMax;
     // A range of 0 (every height equal, holes aside) makes verticalScale 0 as well: the relief
@@ -80,7 +86,7 @@ void buildVertexPositions(float factor) {
     }
     for (int row = 0; row < rows; row++) {
         rowV[row] = (static_cast<float>(row) / rows - 0.5f) * 0.1f;
-        const float phi = viewer.areaNorth - row * latStep;
+        const float phi = north - row * latStep;
         rowSin[row] = static_cast<float>(sin(phi * RADIANS_PER_DEGREE));
         rowCos[row] = static_cast<float>(cos(phi * RADIANS_PER_DEGREE));
     }
@@ -113,8 +119,10 @@ void buildVertexPositions(float factor) {
         storeColumn(&positions[cellIndex(col, 0)], rows);
         if (col % PROGRESS_COLUMNS == 0) showProgress();
     }
+#ifdef VERTICES_SSE2
     // Streamed stores are weakly ordered: make them visible before anything reads them.
     _mm_sfence();
+#endif
     fputs(" \b\n", stdout);
     fflush(stdout);
     viewer.progressCount = 0;

@@ -136,6 +136,10 @@ void initRotation() {
     viewer.lightTrackball.spin = 0.0f;
     memcpy(viewer.objectTrackball.matrix, IDENTITY, sizeof IDENTITY);
     memcpy(viewer.lightTrackball.matrix, IDENTITY, sizeof IDENTITY);
+    // The axis a view jump leaves, so a screenshot turn right after start-up turns the body.
+    viewer.objectTrackball.axis[0] = 1.0f;
+    viewer.objectTrackball.axis[1] = 0.0f;
+    viewer.objectTrackball.axis[2] = 0.0f;
 }
 
 void onMouse(int button, int state, int x, int y) {

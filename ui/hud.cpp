@@ -13,6 +13,7 @@
 #include "app/platform.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
+#include "mesh/geo.h"
 #include "mesh/grid.h"
 
 namespace {
@@ -55,11 +56,20 @@ void layoutModes(HudLayout* layout) {
     }
 }
 
+// "Height1: 100m", or "Height1: no data" on a point without data.
+void addHeightText(HudLayout* layout, int k, float y) {
+    if (markerHasData(k)) {
+        addText(layout, -0.05f, y, "Height%d: %dm", k + 1, markerHeight(k));
+    } else {
+        addText(layout, -0.05f, y, "Height%d: no data", k + 1);
+    }
+}
+
 void layoutMarkers(HudLayout* layout) {
     float lng1 = 0.0f;
     float lat1 = 0.0f;
     markerPosition(0, &lng1, &lat1);
-    addText(layout, -0.05f, 1.14f, "Height1: %dm", markerHeight(0));
+    addHeightText(layout, 0, 1.14f);
     addText(layout, -0.5f, 1.14f, "%.2f  %.2f", lng1, lat1);
     if (viewer.markerCount < 2) return;
 
@@ -69,13 +79,17 @@ void layoutMarkers(HudLayout* layout) {
     const int stored1 = cells[cellIndex(viewer.markerCol[0], viewer.markerRow[0])].height;
     const int stored2 = cells[cellIndex(viewer.markerCol[1], viewer.markerRow[1])].height;
     const int diff = std::abs(stored2 - stored1);
+    // Without two heights there is no difference and no slope, only the distance.
+    const bool bothHeights = markerHasData(0) && markerHasData(1);
     float a = 0.0f;
     const float distance = markerDistance(lng1, lat1, lng2, lat2, &a);
-    addText(layout, -0.05f, 1.06f, "Height2: %dm", markerHeight(1));
-    addText(layout, 0.4f, 1.14f, "Height Diff: %dm", diff);
+    addHeightText(layout, 1, 1.06f);
+    if (bothHeights) addText(layout, 0.4f, 1.14f, "Height Diff: %dm", diff);
     addText(layout, -0.5f, 1.06f, "%.2f  %.2f", lng2, lat2);
     addText(layout, 0.4f, 1.06f, "Distance: %.1fkm", distance);
-    addText(layout, 0.4f, 0.98f, "Gradient: %.3fDeg", markerGradient(diff, distance, a));
+    if (bothHeights) {
+        addText(layout, 0.4f, 0.98f, "Gradient: %.3fDeg", markerGradient(diff, distance, a));
+    }
 }
 
 // The thresholds are any ints from the launch file, and a label worked out in float can land
@@ -166,13 +180,13 @@ void updateRates(long now) {
 }
 
 void markerPosition(int k, float* lng, float* lat) {
-    // The bounds come unchecked from the description; their differences may not fit in int.
-    const float width =
-        std::fabs(static_cast<float>(static_cast<double>(viewer.areaEast) - viewer.areaWest));
-    const float height =
-        std::fabs(static_cast<float>(static_cast<double>(viewer.areaNorth) - viewer.areaSouth));
-    *lng = viewer.areaWest + width * viewer.markerCol[k] / viewer.gridCols;
-    *lat = viewer.areaSouth + height * viewer.markerRow[k] / viewer.gridRows;
+    *lng = static_cast<float>(gridLongitude(viewer.markerCol[k]));
+    *lat = static_cast<float>(gridLatitude(viewer.markerRow[k]));
+}
+
+bool markerHasData(int k) {
+    return !viewer.noDataSet ||
+           noDataCells[cellIndex(viewer.markerCol[k], viewer.markerRow[k])] == 0;
 }
 
 int markerHeight(int k) {
@@ -191,7 +205,9 @@ float markerDistance(float lng1, float lat1, float lng2, float lat2, float* a) {
     if (half > 1.0f) half = 1.0f;
     if (half < -1.0f) half = -1.0f;
     *a = half;
-    return std::asin(half) * 6794.0f + 0.05f;
+    // The mean diameter: 2 x 3397 km, Mars's, unless the description names the body's radius.
+    const float diameter = static_cast<float>(2.0 * viewer.bodyRadiusKm);
+    return std::asin(half) * diameter + 0.05f;
 }
 
 float markerGradient(int heightDiff, float distance, float a) {
@@ -233,9 +249,15 @@ void layoutHud(HudLayout* layout) {
 
     const float centre = centreHeight();
     if (viewer.wholeGlobe && full) {
+        // The point facing the viewer in the area's own longitudes, north positive, whatever
+        // the body: on a globe from -180 to 180 the longitude is viewLng - 180.
         const bool earth = strcmp(viewer.bodyName, "Earth") == 0;
-        addText(layout, 0.9f, 1.14f, "Lng: %.2f", earth ? viewer.viewLng - 180.0f : viewer.viewLng);
-        addText(layout, 0.9f, 1.06f, "Lat: %.2f", viewer.viewLat);
+        const float lng =
+            static_cast<float>(gridLongitude(viewer.viewLng / 360.0 * viewer.gridCols));
+        const float lat =
+            static_cast<float>(gridLatitude((viewer.viewLat + 90.0) / 180.0 * viewer.gridRows));
+        addText(layout, 0.9f, 1.14f, "Lng: %.2f", lng);
+        addText(layout, 0.9f, 1.06f, "Lat: %.2f", lat);
         layout->cross = true;
         if (!earth) addText(layout, 0.9f, 0.98f, "Alt: %d", static_cast<int>(centre));
     }

@@ -44,6 +44,9 @@ void layoutHud(HudLayout* layout);
 // Longitude and latitude of marker k (0 or 1), degrees.
 void markerPosition(int k, float* lng, float* lat);
 
+// False when marker k lies on a point the description declares without data.
+bool markerHasData(int k);
+
 // Height of marker k in metres.
 int markerHeight(int k);
 

@@ -1,6 +1,6 @@
 // Load-time costs on a 1404 x 1404 globe: each height reader and mesh builder, and the whole
-// load sequence, single-threaded. Run with --benchmark_repetitions (the default here is 15)
-// and read the medians.
+// load sequence, single-threaded, also with NoData on half the points. Run with
+// --benchmark_repetitions (the default here is 15) and read the medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/platform.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/heights.h"
 #include "data/loader.h"
+#include "mesh/grid.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
@@ -86,11 +89,46 @@ void BM_BuildStripIndices(benchmark::State& state) {
     buildStripIndices(viewer.resolution);
 }
 
+// The globe with its eastern half declared NoData, as a DEM clipped to a coast or a border.
+constexpr int16_t HALF_NO_DATA = -32768;
+
+std::string halfPath(const char* extension) {
+    return std::string(globeDir) + "half." + extension;
+}
+
+bool writeHalfNoDataGlobe() {
+    std::vector<int16_t> heights(static_cast<size_t>(MAX_GRID) * MAX_GRID);
+    FILE* in = fopen((std::string(globeDir) + "globe.raw").c_str(), "rb");
+    if (in == nullptr) return false;
+    const size_t got = fread(heights.data(), sizeof heights[0], heights.size(), in);
+    fclose(in);
+    if (got != heights.size()) return false;
+    for (int row = 0; row < MAX_GRID; row++) {
+        for (int col = MAX_GRID / 2; col < MAX_GRID; col++)
+            heights[static_cast<size_t>(row) * MAX_GRID + col] = HALF_NO_DATA;
+    }
+    FILE* raw = fopen(halfPath("raw").c_str(), "wb");
+    if (raw == nullptr) return false;
+    const bool written =
+        fwrite(heights.data(), sizeof heights[0], heights.size(), raw) == heights.size();
+    FILE* ini = fopen(halfPath("ini").c_str(), "w");
+    const bool described =
+        ini != nullptr &&
+        fprintf(ini, "Globe -180 180 90 -90 0 0 0 0 0 0 0\nnodata=%d\n", HALF_NO_DATA) > 0;
+    if (ini != nullptr) fclose(ini);
+    return fclose(raw) == 0 && written && described;
+}
+
+// Argument 0: the globe; 1: the same globe with NoData on half its points.
 void BM_LoadDataset(benchmark::State& state) {
     silenceStdout();
     for (auto _ : state) {
         state.PauseTiming();
         startUp();
+        if (state.range(0) == 1) {
+            snprintf(viewer.descriptionPath, PATH_CAP, "%s", halfPath("ini").c_str());
+            snprintf(viewer.heightPath, PATH_CAP, "%s", halfPath("raw").c_str());
+        }
         state.ResumeTiming();
         loadDataset(viewer.heightPath);
     }
@@ -110,7 +148,7 @@ BENCHMARK(BM_BuildStripIndices)
     ->DenseRange(1, 3)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(REPETITIONS);
-BENCHMARK(BM_LoadDataset)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
+BENCHMARK(BM_LoadDataset)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS);
 
 }  // namespace
 
@@ -120,7 +158,7 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/ulvaro-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) return 1;
     snprintf(globeDir, sizeof globeDir, "%s/", folder);
-    if (!writeSyntheticGlobe(globeDir)) return 1;
+    if (!writeSyntheticGlobe(globeDir) || !writeHalfNoDataGlobe()) return 1;
     silenceStdout();
     startUp();
     loadDataset(viewer.heightPath);
@@ -129,6 +167,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    remove(halfPath("raw").c_str());
+    remove(halfPath("ini").c_str());
     removeSyntheticGlobe(globeDir);
     return 0;
 }

@@ -172,6 +172,39 @@ TEST_F(LaunchFileTest, AcceptsTheSmallestAndLargestGrids) {
     EXPECT_EQ(viewer.gridRows, 1404);
 }
 
+TEST_F(LaunchFileTest, CrLfLineEndsReadAsPlainLineEnds) {
+    struct Case {
+        const char* text;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"},
+        // Only a CR right before an LF goes; a lone CR, or one before another CR, stays.
+        {"a\rb\r\r\n", "a\rb\r\n"},
+        {"a\r", "a\r"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        text.resize(dropCarriageReturns(text.data(), text.size()));
+        EXPECT_EQ(text, c.kept) << c.text;
+    }
+    readLaunchText("crater\r\n/d/\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n1\r\nraw\r\n");
+    EXPECT_STREQ(viewer.datasetName, "crater");
+    EXPECT_STREQ(viewer.dataDir, "/d/");
+    EXPECT_STREQ(viewer.heightExt, "raw");
+    EXPECT_EQ(viewer.sphereFlag, 1);
+}
+
+TEST_F(LaunchFileTest, DataFolderMayBeAsLongAsAnyPath) {
+    const std::string folder = "/" + std::string(PATH_CAP - 2, 'd');
+    LaunchFields f = parse("c\n" + folder + "\n1\n2\n3\n4\n5\n6\n7\n1\nraw\n");
+    EXPECT_EQ(f.converted, 11);
+    EXPECT_EQ(viewer.dataDir, folder);
+    EXPECT_EXIT(readLaunchText("c\n/" + std::string(PATH_CAP, 'd') + "\n1\n"),
+                ::testing::ExitedWithCode(1), "Ulvaro.tmp line 2 is longer than 1023 characters");
+}
+
 TEST_F(LaunchFileTest, MissingLaunchFileStops) {
     strcpy(viewer.exeDir, "/nonexistent-folder/");
     EXPECT_EXIT(

@@ -130,6 +130,65 @@ TEST_F(ContoursTest, PeaksAndPitsAmongFourNeighbours) {
     }
 }
 
+// The edge of the data is no contour: a point without data neither blackens nor is blackened,
+// whatever height it was given. Without a declaration the flags mean nothing.
+TEST_F(ContoursTest, NoDataEdgesDrawNoLine) {
+    struct Case {
+        int16_t heights[3];
+        bool declared;
+        bool black[3];
+    };
+    const Case cases[] = {
+        {{800, 0, 800}, true, {false, false, false}},
+        {{800, 0, 800}, false, {true, false, true}},
+        {{0, 800, 0}, true, {false, false, false}},
+        {{0, 800, 0}, false, {false, true, false}},
+        // Real neighbours across a NoData point still draw their own line elsewhere.
+        {{0, 0, 800}, true, {false, false, false}},
+    };
+    viewer.contourInterval = 400;
+    memset(noDataCells, 0, sizeof noDataCells);
+    for (const Case& c : cases) {
+        for (int along = 0; along < 2; along++) {
+            for (Colour& k : colours)
+                k = PAINT;
+            viewer.gridCols = along == 0 ? 3 : 1;
+            viewer.gridRows = along == 0 ? 1 : 3;
+            viewer.noDataSet = c.declared;
+            int points[3];
+            for (int i = 0; i < 3; i++) {
+                points[i] = along == 0 ? cellIndex(i, 0) : cellIndex(0, i);
+                cells[points[i]].height = c.heights[i];
+                noDataCells[points[i]] = i == 1;
+            }
+            markContours();
+            for (int i = 0; i < 3; i++) {
+                EXPECT_EQ(isBlack(colours[points[i]]), c.black[i])
+                    << c.heights[0] << "/" << c.heights[1] << "/" << c.heights[2] << " declared "
+                    << c.declared << (along == 0 ? " in a row" : " in a column") << " point " << i;
+            }
+        }
+    }
+    // Two real neighbours in different bands still draw their line beside NoData.
+    viewer.noDataSet = true;
+    viewer.gridCols = 3;
+    viewer.gridRows = 2;
+    for (Colour& k : colours)
+        k = PAINT;
+    const int16_t heights[3][2] = {{0, 0}, {0, 800}, {800, 800}};
+    for (int col = 0; col < 3; col++) {
+        for (int row = 0; row < 2; row++) {
+            cells[cellIndex(col, row)].height = heights[col][row];
+            noDataCells[cellIndex(col, row)] = col == 0;
+        }
+    }
+    markContours();
+    EXPECT_TRUE(isBlack(colours[cellIndex(1, 1)]));
+    EXPECT_TRUE(isBlack(colours[cellIndex(2, 0)]));
+    EXPECT_FALSE(isBlack(colours[cellIndex(1, 0)]));
+    EXPECT_FALSE(isBlack(colours[cellIndex(0, 1)]));
+}
+
 TEST_F(ContoursTest, AnIntervalBelowOneDrawsNothing) {
     fillRough(40, 30, 5u);
     for (const int interval : {0, -50}) {

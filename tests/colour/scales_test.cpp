@@ -230,6 +230,50 @@ TEST_F(ScalesTest, SeaLevelTakesTheSeaColourOnAnyScale) {
     }
 }
 
+// Every stored height on every scale, a user scale holding the NoData colour itself and the
+// sea included: only points without data get the NoData colour.
+TEST_F(ScalesTest, NoDataColourIsNeverAHeightColour) {
+    viewer.launchLow = -8800;
+    viewer.launchMid = 0;
+    viewer.launchHigh = 3000;
+    viewer.heightMin = 0.0f;
+    viewer.seaLevel = 0;
+    viewer.noDataSet = true;
+    viewer.gridCols = 256;
+    viewer.gridRows = 257;  // the last row is NoData
+    memset(noDataCells, 0, sizeof noDataCells);
+    for (int c = 0; c < 256; c++) {
+        for (int r = 0; r < 256; r++)
+            cells[cellIndex(c, r)].height = static_cast<int16_t>(c * 256 + r - 32768);
+        cells[cellIndex(c, 256)].height = static_cast<int16_t>(c * 100);
+        noDataCells[cellIndex(c, 256)] = 1;
+    }
+    const float pink[3] = {NO_DATA_COLOUR.r / 255.0f + 0.001f, NO_DATA_COLOUR.g / 255.0f,
+                           NO_DATA_COLOUR.b / 255.0f + 0.001f};
+    for (float* colour : colourScales[8].colour)
+        memcpy(colour, pink, sizeof pink);
+    auto isNoData = [](const Colour& k) {
+        return k.r == NO_DATA_COLOUR.r && k.g == NO_DATA_COLOUR.g && k.b == NO_DATA_COLOUR.b;
+    };
+    for (int scale = 0; scale < 9; scale++) {
+        viewer.colourScale = scale;
+        buildColourRamp(viewer.rampSteps);
+        colourByHeight();
+        int clashes = 0;
+        for (int c = 0; c < 256; c++) {
+            for (int r = 0; r < 256; r++)
+                clashes += isNoData(colours[cellIndex(c, r)]);
+            EXPECT_TRUE(isNoData(colours[cellIndex(c, 256)])) << "scale " << scale << " col " << c;
+        }
+        EXPECT_EQ(clashes, 0) << "scale " << scale;
+    }
+    // Without a declaration the user scale paints its own colour as before.
+    viewer.noDataSet = false;
+    colourByHeight();
+    EXPECT_TRUE(isNoData(colours[cellIndex(0, 0)]));
+    EXPECT_TRUE(isNoData(colours[cellIndex(5, 256)]));
+}
+
 TEST_F(ScalesTest, NoSeaColourWhenThereIsNoSea) {
     viewer.launchLow = -8800;
     viewer.launchMid = 0;

@@ -232,6 +232,54 @@ TEST_F(HeightsTest, RawMinimumSkipsZeros) {
     }
 }
 
+// NoData points stay out of the range and are flagged; without a declaration the same value is
+// an ordinary height.
+TEST_F(HeightsTest, RawNoDataIsFlaggedAndLeftOutOfTheRange) {
+    struct Case {
+        bool declared;
+        std::vector<int16_t> values;
+        float low, high;
+        std::vector<uint8_t> flags;
+    };
+    const Case cases[] = {
+        {true, {-32768, 120, -32768, 547, 300}, 120, 547, {1, 0, 1, 0, 0}},
+        {false, {-32768, 120, -32768, 547, 300}, -32768, 547, {}},
+        // The declared value may be any height, zero or the highest among them.
+        {true, {0, 5, 0, 9, 7}, 5, 9, {1, 0, 1, 0, 0}},
+        {true, {900, 5, 900, 9, 7}, 5, 9, {1, 0, 1, 0, 0}},
+        {true, {-9999, 0, 0, 0, -9999}, 20000, 0, {1, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "declared " << c.declared << ", first " << c.values[0]);
+        memset(noDataCells, 0, sizeof noDataCells);
+        grid(5, 1);
+        viewer.noDataSet = c.declared;
+        viewer.noDataValue = c.declared ? c.values[0] : 0;
+        readRaw(c.values);
+        EXPECT_EQ(viewer.heightMin, c.low);
+        EXPECT_EQ(viewer.heightMax, c.high);
+        for (int x = 0; x < 5; x++) {
+            EXPECT_EQ(height(x, 0), c.values[x]) << x;
+            if (c.declared) {
+                EXPECT_EQ(noDataCells[cellIndex(x, 0)], c.flags[x]) << x;
+            }
+        }
+    }
+}
+
+TEST_F(HeightsTest, RawGridOfNothingButNoDataStops) {
+    grid(3, 2);
+    viewer.noDataSet = true;
+    viewer.noDataValue = -9999;
+    EXPECT_EXIT(
+        {
+            if (freopen("/dev/null", "r", stdin) == nullptr) abort();
+            readRaw({-9999, -9999, -9999, -9999, -9999, -9999});
+        },
+        ::testing::ExitedWithCode(1),
+        "/data/crater.bmp holds no height but its NoData value -9999 - Press any key");
+}
+
 // Every value lands on its own cell, the largest grid and odd widths included.
 TEST_F(HeightsTest, RawValuesFillTheGridRowByRow) {
     struct Case {

@@ -71,6 +71,44 @@ TEST_F(LoaderTest, SeaLevelThenShift) {
 }
 
 // The store holds 16 bits: what lies beyond takes its nearest end rather than wrapping round.
+// Points without data end at the lowest real height, below the sea or not; without a
+// declaration their flags mean nothing.
+TEST_F(LoaderTest, ShiftGivesNoDataTheLowestRealHeight) {
+    struct Case {
+        bool declared;
+        float low, high;  // as the reader left them
+        int sea;
+        int16_t stored[4];  // after the sea level and the shift
+    };
+    // Points: real 120, NoData -9999, real 547, NoData 0.
+    const Case cases[] = {
+        {true, 120, 547, -32000, {0, 0, 427, 0}},
+        {true, 120, 547, 200, {-420, 0, 427, 0}},  // 120 lies below the sea: -300 after it
+        {false, -9999, 547, -32000, {10119, 0, 10546, 9999}},
+        // Every real height zero: the reader's lowest stays 20000 and zero is the lowest.
+        {true, 20000, 0, -32000, {-20000, -20000, -20000, -20000}},
+    };
+    for (const Case& c : cases) {
+        const int16_t raw[4] = {120, -9999, 547, 0};
+        const int16_t zeros[4] = {0, -9999, 0, 0};
+        viewer.gridCols = 1;
+        viewer.gridRows = 4;
+        viewer.noDataSet = c.declared;
+        viewer.heightMin = c.low;
+        viewer.heightMax = c.high;
+        viewer.seaLevel = c.sea;
+        for (int r = 0; r < 4; r++) {
+            cells[cellIndex(0, r)].height = c.high == 0 ? zeros[r] : raw[r];
+            noDataCells[cellIndex(0, r)] = r % 2;
+        }
+        applySeaLevel();
+        shiftHeights();
+        for (int r = 0; r < 4; r++)
+            EXPECT_EQ(cells[cellIndex(0, r)].height, c.stored[r])
+                << "low " << c.low << " row " << r;
+    }
+}
+
 TEST_F(LoaderTest, SeaLevelAndShiftBeyondTheStoreSaturate) {
     struct Case {
         int seaLevel;
@@ -144,6 +182,20 @@ TEST_F(LoaderTest, DatasetDetailsTruncateTheRange) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "\nDATASET DETAILS\nMesh Size          1404 x 702\nArea (N S E W)     90 -90 180 "
               "-180\nTopology(m)        -8000 -> 21000\n\n");
+
+    // With an extras line one more line names the exact area and the radius.
+    viewer.descriptionExtras = true;
+    viewer.exactNorth = 89.9958333;
+    viewer.exactSouth = -89.9958333;
+    viewer.exactEast = 179.9958333;
+    viewer.exactWest = -180.0;
+    viewer.bodyRadiusKm = 6371.0088;
+    ::testing::internal::CaptureStdout();
+    printDatasetDetails();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "\nDATASET DETAILS\nMesh Size          1404 x 702\nArea (N S E W)     90 -90 180 "
+              "-180\nTopology(m)        -8000 -> 21000\nExact (N S E W)    89.995833 -89.995833 "
+              "179.995833 -180.000000  Radius 6371.0 km\n\n");
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ class RefusedFilesTest(ViewerTest):
              "grid 8 x 1, each side must be 2 to 1404 points"),
             ("1405 rows", "crater\n/d/\n1\n2\n3\n4\n5\n8\n1405\n1\nraw\n",
              "grid 8 x 1405, each side must be 2 to 1404 points"),
-            ("a long folder", "crater\n/" + "d" * 300 + "/" + tail,
-             "line 2 is longer than 255 characters"),
+            ("a long folder", "crater\n/" + "d" * 1100 + "/" + tail,
+             "line 2 is longer than 1023 characters"),
             ("an apostrophe in the folder", "crater\n/d/it's/" + tail, "holds 2 of its 11 values"),
             ("the last value past the first 16 KiB", "crater\n/d/" + tail[:-4] + "\n" * 17000
              + "raw\n", "holds 10 of its 11 values"),
@@ -141,13 +141,14 @@ class RefusedFilesTest(ViewerTest):
                 v.display.close()  # one display at a time
 
     def test_crlf_launch_file_names_files_that_do_not_exist(self):
-        # The line ends of a file saved on Windows stay in the text fields.
+        # The CR of each line end of a file saved on Windows goes, so the missing dataset is
+        # named as written.
         v = self.viewer(None, settings=settings_text(), stdin="pipe")
         globe(v)
         with open(v.path("Ulvaro.tmp"), "w") as f:
-            f.write(launch(v).replace("\n", "\r\n"))
+            f.write(launch(v, name="nowhere").replace("\n", "\r\n"))
         self.assert_refused(v, "\n<ERROR> Cannot open file - Press any key")
-        self.assertIn("Loading %s/\rcrater\r.ini \n" % v.dir, v.stdout())
+        self.assertIn("Loading %s/nowhere.ini \n" % v.dir, v.stdout())
 
     def test_descriptions(self):
         path = "%s/crater.ini"
@@ -160,6 +161,17 @@ class RefusedFilesTest(ViewerTest):
              "has north bound 7 equal to south bound 7"),
             ("a P area of the lowest int", "P -2147483648 0 0 0\n",
              "has north bound -2147483648 equal to south bound -2147483648"),
+            ("a bound past int", "Area -10 10 4294967333 -10\n",
+             "holds 4294967333, which does not fit an integer"),
+            ("bounds at the ends of int", "Area -2147483648 2147483647 2147483647 -2147483648\n",
+             "has longitude -2147483648 outside -360 to 360"),
+            ("a latitude past the pole", "Area -10 10 95 -10\n",
+             "has latitude 95 outside -90 to 90"),
+            ("a radius of zero in the extras", "Globe -180 180 90 -90\nradius_km=0\n",
+             "has radius_km=0, the radius must be a positive number of km"),
+            ("exact bounds across the whole degrees", "Area -10 10 10 -10\n"
+             "west=-5 east=5 north=-2 south=2\n",
+             "has exact north -2.000000 not above exact south 2.000000"),
         ]
         for what, text, message in cases:
             with self.subTest(what):
@@ -203,7 +215,6 @@ class AcceptedOddValuesTest(ViewerTest):
             ("huge exaggeration", dict(exaggeration=INT_MAX), None),
             ("negative exaggeration", dict(exaggeration=-50), None),
             ("sphere flag 7", dict(sphere=7), None),
-            ("bounds at the ends of int", {}, "Area -2147483648 2147483647 2147483647 -2147483648"),
             ("east equal to west", {}, "Area 10 10 20 -20"),
             ("a lower-case p area", {}, "p 30 -10 10 5 -5"),
         ]

@@ -32,6 +32,10 @@ class MeshTest : public ::testing::Test {
         viewer.areaEast = east;
         viewer.areaNorth = north;
         viewer.areaSouth = south;
+        viewer.exactWest = west;
+        viewer.exactEast = east;
+        viewer.exactNorth = north;
+        viewer.exactSouth = south;
         viewer.heightMin = 0.0f;
         viewer.heightMax = 1000.0f;
         viewer.verticalScale = 2.0f;

@@ -185,15 +185,18 @@ TEST_F(NormalsTest, NormalFactorSteepensOnlyTheShading) {
     }
 }
 
-// "Lighting", one step after each column 100, 200, ... (the last column counts too).
+// "Lighting", one step after each column 100, 200, ... (the last column counts too), on grids
+// two rows high as well.
 TEST_F(NormalsTest, ProgressEveryHundredColumns) {
     struct Case {
         int cols;
+        int rows;
         int steps;
     };
-    for (const Case& c : {Case{48, 0}, Case{100, 0}, Case{101, 1}, Case{250, 2}, Case{1404, 14}}) {
-        SCOPED_TRACE(testing::Message() << c.cols << " columns");
-        setGrid(c.cols, 3, 0, -5, 5, 5, -5);
+    for (const Case& c : {Case{48, 3, 0}, Case{100, 3, 0}, Case{101, 3, 1}, Case{250, 3, 2},
+                          Case{1404, 3, 14}, Case{101, 2, 1}, Case{1404, 2, 14}, Case{2, 900, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.cols << " x " << c.rows);
+        setGrid(c.cols, c.rows, 0, -5, 5, 5, -5);
         buildVertexPositions(1.0f);
         testing::internal::CaptureStdout();
         buildNormals();

@@ -101,6 +101,30 @@ TEST_F(VerticesTest, RowsRunFromNorthToSouth) {
         EXPECT_NEAR(latitude(at(middle, r)), 20.0 - r * 5.0, 1e-3) << "row " << r;
 }
 
+// With exact bounds a partial sphere spans the angles its data covers, not the whole degrees
+// around them; a flat patch keeps its 100 units.
+TEST_F(VerticesTest, ExactBoundsShapeAPartialSphere) {
+    setGrid(10, 7, 1, 30, 60, 20, -10);
+    viewer.exactWest = 31.5;
+    viewer.exactEast = 41.5;
+    viewer.exactNorth = 19.25;
+    viewer.exactSouth = 16.25;
+    buildVertexPositions(1.0f);
+    for (int r = 0; r < 7; r++)
+        EXPECT_NEAR(latitude(at(5, r)), 19.25 - r * 0.5, 1e-3) << "row " << r;
+    // Row 3 is nudged by a hundredth of a degree; the whole degrees would space columns by 3.
+    for (int c = 0; c < 10; c++)
+        EXPECT_NEAR(std::fmod(longitude(at(c, 3)) - c + 540.0, 360.0) - 180.0, 0.0, 0.02)
+            << "column " << c;
+
+    viewer.sphereFlag = 0;
+    buildVertexPositions(1.0f);
+    EXPECT_NEAR(at(0, 0).x, -50.0f, 1e-4);
+    EXPECT_NEAR(at(0, 0).y, 50.0f, 1e-4);
+    EXPECT_NEAR(at(9, 6).x, 40.0f, 1e-3);
+    EXPECT_NEAR(at(9, 6).y, 50.0f - 600.0f / 7.0f, 1e-3);
+}
+
 TEST_F(VerticesTest, FlatPatchSpansAHundredUnitsWhateverItsShape) {
     struct Case {
         int cols;

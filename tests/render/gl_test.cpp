@@ -155,6 +155,7 @@ TEST_F(GlTest, FrameDrawsTheCulledStripsAndRestoresTheStacks) {
     viewer.zoom = -120.0f;
     viewer.wholeGlobe = true;
     viewer.objectTrackball.spin = 10.0f;
+    viewer.objectTrackball.axis[0] = 0.0f;
     viewer.objectTrackball.axis[1] = 1.0f;
     viewer.trianglesDrawn = 5;
     displayFrame();

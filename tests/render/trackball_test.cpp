@@ -335,6 +335,8 @@ TEST_F(TrackballTest, RestoreResolutionOnlyWhenEverythingRests) {
 }
 
 TEST_F(TrackballTest, TurnStepAndStart) {
+    // The turn keeps the axis it finds: here the y axis a drag left.
+    viewer.objectTrackball.axis[0] = 0.0f;
     viewer.objectTrackball.axis[1] = 1.0f;
     viewer.lightTrackball.spin = 3.0f;
     setTurnStep(36.0f);
@@ -353,6 +355,11 @@ TEST_F(TrackballTest, TurnStepAndStart) {
         EXPECT_EQ(viewer.objectTrackball.matrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
         EXPECT_EQ(viewer.lightTrackball.matrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
     }
+    // The body's spin axis starts as the x axis a view jump leaves, so a turn started before
+    // any drag turns the body.
+    viewer.objectTrackball.axis[0] = 0.0f;
+    initRotation();
+    expectVector(viewer.objectTrackball.axis, 1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace

@@ -21,16 +21,26 @@ std::vector<std::string> shown(const HudLayout& layout) {
 
 class HudTest : public UiTest {
    protected:
+    // Whole-degree bounds, and the same as the exact ones, as a description without extras.
+    static void setBounds(int west, int east, int north, int south) {
+        viewer.areaWest = west;
+        viewer.areaEast = east;
+        viewer.areaNorth = north;
+        viewer.areaSouth = south;
+        viewer.exactWest = west;
+        viewer.exactEast = east;
+        viewer.exactNorth = north;
+        viewer.exactSouth = south;
+    }
+
     // A 1404 x 1404 globe with two markers one column apart on the equator, 1000 m apart in
     // height, and a view centre 1000 m high.
     void SetUp() override {
         UiTest::SetUp();
         viewer.gridCols = MAX_GRID;
         viewer.gridRows = MAX_GRID;
-        viewer.areaWest = -180;
-        viewer.areaEast = 180;
-        viewer.areaNorth = 90;
-        viewer.areaSouth = -90;
+        setBounds(-180, 180, 90, -90);
+        viewer.bodyRadiusKm = 3397;
         viewer.wholeGlobe = true;
         viewer.heightMin = -8000.0f;
         viewer.colourLow = -100.0f;
@@ -72,10 +82,11 @@ TEST_F(HudTest, TextsAndShapesInEachMode) {
         "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km",
         "0.40 0.98 Gradient: 3.751Deg",
     };
-    const std::vector<std::string> position = {"0.90 1.14 Lng: 123.46", "0.90 1.06 Lat: -45.50",
+    // The view angles 123.456, -45.5 face longitude -180 + 123.456, latitude 45.5 north.
+    const std::vector<std::string> position = {"0.90 1.14 Lng: -56.54", "0.90 1.06 Lat: 45.50",
                                                "0.90 0.98 Alt: 1000"};
     const std::vector<std::string> earthPosition = {"0.90 1.14 Lng: -56.54",
-                                                    "0.90 1.06 Lat: -45.50"};
+                                                    "0.90 1.06 Lat: 45.50"};
     auto join = [](std::vector<std::vector<std::string>> parts) {
         std::vector<std::string> all;
         for (const auto& part : parts)
@@ -218,6 +229,134 @@ TEST_F(HudTest, RatesUpdateAfterMoreThanFourWholeSeconds) {
     updateRates(1035);
     EXPECT_STREQ(viewer.fpsText, "FPS: 0.03 ");
     EXPECT_STREQ(viewer.tpsText, "TPS: 0.00M");
+}
+
+// Marker readouts and the globe's position readout in the area's own degrees, north positive.
+TEST_F(HudTest, ReadoutsAreGeographicAndNorthPositive) {
+    struct Point {
+        const char* name;
+        int col, row;
+        float lng, lat;
+    };
+    // A 100 x 50 patch over exact bounds 10.5 .. 12.5 east, 40.25 .. 41.25 north.
+    viewer.wholeGlobe = false;
+    viewer.gridCols = 100;
+    viewer.gridRows = 50;
+    setBounds(10, 13, 42, 40);
+    viewer.exactWest = 10.5;
+    viewer.exactEast = 12.5;
+    viewer.exactNorth = 41.25;
+    viewer.exactSouth = 40.25;
+    const Point patch[] = {
+        {"north-west", 0, 0, 10.5f, 41.25f},  {"north-east", 99, 0, 12.48f, 41.25f},
+        {"south-west", 0, 49, 10.5f, 40.27f}, {"south-east", 99, 49, 12.48f, 40.27f},
+        {"centre", 50, 25, 11.5f, 40.75f},
+    };
+    for (const Point& p : patch) {
+        viewer.markerCol[0] = p.col;
+        viewer.markerRow[0] = p.row;
+        float lng = 0.0f;
+        float lat = 0.0f;
+        markerPosition(0, &lng, &lat);
+        EXPECT_FLOAT_EQ(lng, p.lng) << p.name;
+        EXPECT_FLOAT_EQ(lat, p.lat) << p.name;
+    }
+
+    // A whole globe: the marker at a grid point and the HUD facing that point agree.
+    viewer.wholeGlobe = true;
+    viewer.hudMode = 2;
+    viewer.markerCount = 1;
+    viewer.gridCols = 360;
+    viewer.gridRows = 180;
+    setBounds(-180, 180, 90, -90);
+    struct View {
+        const char* name;
+        float viewLng, viewLat;
+        int col, row;
+        const char* marker;
+        const char* lng;
+        const char* lat;
+    };
+    const View globe[] = {
+        {"north pole", 0.0f, -90.0f, 0, 0, "-180.00  90.00", "Lng: -180.00", "Lat: 90.00"},
+        {"south pole", 180.0f, 90.0f, 180, 179, "0.00  -89.00", "Lng: 0.00", "Lat: -90.00"},
+        {"centre", 180.0f, 0.0f, 180, 90, "0.00  0.00", "Lng: 0.00", "Lat: 0.00"},
+        {"north-west", 0.0f, -60.0f, 0, 30, "-180.00  60.00", "Lng: -180.00", "Lat: 60.00"},
+        {"south-east", 359.0f, 60.0f, 359, 150, "179.00  -60.00", "Lng: 179.00", "Lat: -60.00"},
+        {"London", 180.0f, -51.5f, 180, 38, "0.00  52.00", "Lng: 0.00", "Lat: 51.50"},
+    };
+    for (const View& v : globe) {
+        viewer.viewLng = v.viewLng;
+        viewer.viewLat = v.viewLat;
+        viewer.markerCol[0] = v.col;
+        viewer.markerRow[0] = v.row;
+        HudLayout layout;
+        layoutHud(&layout);
+        const std::vector<std::string> texts = shown(layout);
+        EXPECT_EQ(texts[7], std::string("-0.50 1.14 ") + v.marker) << v.name;
+        EXPECT_EQ(texts[8], std::string("0.90 1.14 ") + v.lng) << v.name;
+        EXPECT_EQ(texts[9], std::string("0.90 1.06 ") + v.lat) << v.name;
+    }
+}
+
+// The description's radius sets the distance; without one it is Mars's 3397 km.
+TEST_F(HudTest, DistanceFollowsTheBodyRadius) {
+    struct Case {
+        double radius;
+        const char* distance;
+    };
+    for (const Case& c :
+         {Case{3397.0, "5336.0"}, Case{6371.0088, "10007.6"}, Case{1737.4, "2729.2"}}) {
+        viewer.bodyRadiusKm = c.radius;
+        float a = 0.0f;
+        char text[32];
+        snprintf(text, sizeof text, "%.1f", markerDistance(0.0f, 0.0f, 90.0f, 0.0f, &a));
+        EXPECT_STREQ(text, c.distance) << c.radius;
+    }
+}
+
+// A marker on a point without data reads "no data" and has no height difference or gradient.
+TEST_F(HudTest, MarkerOnNoDataReadsNoData) {
+    viewer.hudMode = 1;
+    viewer.noDataSet = true;
+    memset(noDataCells, 0, sizeof noDataCells);
+    struct Case {
+        const char* name;
+        bool first, second;  // marker k lies on NoData
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"both real",
+         false,
+         false,
+         {"-0.05 1.14 Height1: 100m", "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: 1100m",
+          "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km",
+          "0.40 0.98 Gradient: 3.751Deg"}},
+        {"second on NoData",
+         false,
+         true,
+         {"-0.05 1.14 Height1: 100m", "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: no data",
+          "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km"}},
+        {"first on NoData",
+         true,
+         false,
+         {"-0.05 1.14 Height1: no data", "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: 1100m",
+          "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km"}},
+    };
+    for (const Case& c : cases) {
+        noDataCells[cellIndex(702, 702)] = c.first;
+        noDataCells[cellIndex(703, 702)] = c.second;
+        HudLayout layout;
+        layoutHud(&layout);
+        std::vector<std::string> texts = shown(layout);
+        texts.pop_back();  // the label
+        EXPECT_EQ(texts, c.texts) << c.name;
+    }
+    // The flags mean nothing without a declaration.
+    viewer.noDataSet = false;
+    HudLayout layout;
+    layoutHud(&layout);
+    EXPECT_EQ(shown(layout)[2], "-0.05 1.06 Height2: 1100m");
 }
 
 TEST_F(HudTest, CentrePointAndBarPointer) {

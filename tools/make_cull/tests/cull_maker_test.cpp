@@ -77,6 +77,10 @@ class CullMakerTest : public ::testing::Test {
         viewer.areaEast = 180;
         viewer.areaNorth = 90;
         viewer.areaSouth = -90;
+        viewer.exactWest = -180;
+        viewer.exactEast = 180;
+        viewer.exactNorth = 90;
+        viewer.exactSouth = -90;
         viewer.wholeGlobe = true;
         memset(cullTable, 0, sizeof cullTable);
     }
