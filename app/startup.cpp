@@ -9,13 +9,15 @@
 #include <cstring>
 
 #include "app/console.h"
+#include "app/frame_loop.h"
+#include "app/load.h"
 #include "app/platform.h"
 #include "app/viewer_state.h"
-#include "data/loader.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 #include "render/frame.h"
 #include "render/trackball.h"
 #include "ui/keys.h"
+#include "ui/mouse.h"
 
 void setStartValues() {
     viewer.shotNumber = 0;

@@ -4,7 +4,7 @@
 
 #include "app/viewer_state.h"
 #include "colour/contours.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 static_assert(sizeof(RampEntry) == 16, "the HUD steps through the ramp in whole entries");
 
@@ -217,4 +217,12 @@ void colourByHeight() {
     }
 
     if (viewer.contoursOn) markContours();
+}
+
+void recolour() {
+    if (viewer.colourScale == 9) {
+        loadTextureMap(viewer.texturePath);
+    } else {
+        colourByHeight();
+    }
 }

@@ -26,3 +26,7 @@ void buildColourRamp(int steps);
 
 // Colours every grid point by its height, then draws the contours when they are on.
 void colourByHeight();
+
+// Rebuilds the shown colours from scratch: the texture map while colourScale is 9, otherwise
+// the height colours; either draws the contours when they are on.
+void recolour();

@@ -1,9 +1,6 @@
-// The dataset load: runs once at start-up and leaves the grid store, the strip lists, the
-// colours and the pick colours ready to draw.
+// The dataset's own steps of the load: start values, body preset, vertical scale, dataset
+// details, sea level and height shift. The sequence that runs them is in app/load.
 #pragma once
-
-// The whole load sequence for the height file at heightPath.
-void loadDataset(const char* heightPath);
 
 // Gives the loader's fields their start values (before the body preset).
 void setLoadStartValues();

@@ -6,9 +6,9 @@
 #include "app/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
+#include "data/grid.h"
 #include "data/loader.h"
 #include "fuzz/fuzz_support.h"
-#include "mesh/grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetViewer();

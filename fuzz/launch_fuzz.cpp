@@ -10,9 +10,9 @@
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
+#include "data/grid.h"
 #include "data/loader.h"
 #include "fuzz/fuzz_support.h"
-#include "mesh/grid.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // colour ramp and used to colour a small grid, as the 9 key does.
 #include "app/viewer_state.h"
 #include "colour/scales.h"
+#include "data/grid.h"
 #include "data/settings.h"
 #include "fuzz/fuzz_support.h"
-#include "mesh/grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetViewer();
     usePrivateDataset("raw");
     writeInput("Ulvaro.ini", data, size);
-    readSettings();
+    readSettings(colourScales[8].colour);
 
     viewer.gridCols = 16;
     viewer.gridRows = 16;

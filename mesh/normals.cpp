@@ -7,7 +7,7 @@
 
 #include "app/console.h"
 #include "app/viewer_state.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 #include "mesh/vertices.h"
 
 namespace {

@@ -9,8 +9,6 @@
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/trackball.h"
-#include "ui/hud.h"
-#include "ui/screenshots.h"
 
 namespace {
 
@@ -102,28 +100,19 @@ void loadTerrainProjection() {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void displayFrame() {
-    stepLodCountdown();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glPushMatrix();
-    applyLightRotation();
-    applyObjectRotation();
-    stepFlyTo();
-    chooseCullSlice();
-    drawCulledStrips();
-    glPopMatrix();
-    if (viewer.hudMode > 0) drawHud();
-    loadTerrainProjection();
-    // The finished picture, read while its buffer is still ours: after the swap its contents
-    // are the driver's to keep or drop.
-    if (viewer.recording) screenshotStep();
-    glutSwapBuffers();
-    glutPostRedisplay();
-}
-
 void onReshape(int width, int height) {
     applyWindowSize(width, height);
     glViewport(0, 0, width, height);
     loadTerrainProjection();
     glLoadIdentity();
+}
+
+void setWindowedFrustum(int width, int height) {
+    if (width > height) {
+        viewer.frustumHalfHeight = 0.245f;
+        viewer.frustumHalfWidth = 0.245f * static_cast<float>(width) / static_cast<float>(height);
+    } else {
+        viewer.frustumHalfWidth = 0.245f;
+        viewer.frustumHalfHeight = 0.245f * static_cast<float>(height) / static_cast<float>(width);
+    }
 }

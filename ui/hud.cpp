@@ -13,7 +13,7 @@
 #include "app/platform.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 namespace {
 

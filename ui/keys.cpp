@@ -14,6 +14,7 @@
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "render/frame.h"
+#include "render/lighting.h"
 #include "render/trackball.h"
 #include "ui/screenshots.h"
 
@@ -209,34 +210,6 @@ void stepResolution(bool finer) {
 }
 
 }  // namespace
-
-void enableLighting() {
-    glEnable(GL_LIGHTING);
-    glEnableClientState(GL_NORMAL_ARRAY);
-}
-
-void disableLighting() {
-    glDisable(GL_LIGHTING);
-    glDisableClientState(GL_NORMAL_ARRAY);
-}
-
-void recolour() {
-    if (viewer.colourScale == 9) {
-        loadTextureMap(viewer.texturePath);
-    } else {
-        colourByHeight();
-    }
-}
-
-void setWindowedFrustum(int width, int height) {
-    if (width > height) {
-        viewer.frustumHalfHeight = 0.245f;
-        viewer.frustumHalfWidth = 0.245f * static_cast<float>(width) / static_cast<float>(height);
-    } else {
-        viewer.frustumHalfWidth = 0.245f;
-        viewer.frustumHalfHeight = 0.245f * static_cast<float>(height) / static_cast<float>(width);
-    }
-}
 
 void onKey(unsigned char key, int, int) {
     if (key >= '1' && key <= '9') {

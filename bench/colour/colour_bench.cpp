@@ -15,8 +15,8 @@
 #include "app/viewer_state.h"
 #include "colour/contours.h"
 #include "colour/scales.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 namespace {
 

@@ -21,10 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_loop.h"
+#include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
-#include "data/loader.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"

@@ -24,10 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_loop.h"
+#include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
-#include "data/loader.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 #include "render/frame.h"
 #include "ui/keys.h"
 #include "ui/screenshots.h"

@@ -8,8 +8,8 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 #include "mesh/strips.h"
 
 class MeshTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/frame_loop.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/loader.h"
@@ -15,6 +16,7 @@
 #include "render/frame.h"
 #include "render/trackball.h"
 #include "test_window.h"
+#include "ui/mouse.h"
 
 namespace {
 

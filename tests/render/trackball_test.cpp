@@ -9,6 +9,7 @@
 #include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/trackball.h"
+#include "ui/mouse.h"
 
 namespace {
 

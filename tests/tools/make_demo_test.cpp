@@ -226,7 +226,7 @@ TEST_F(DemoFiles, SettingsGiveAFullScaleADarkSkyAndATurn) {
     writeDemoSet(dir.c_str(), JACKSBORO.c_str());
     FILE* file = fopen((dir + "Ulvaro.ini").c_str(), "r");
     ASSERT_NE(file, nullptr);
-    parseSettings(file);
+    parseSettings(file, colourScales[8].colour);
     fclose(file);
     EXPECT_EQ(viewer.turnFrames, 36);
     for (float c : viewer.backgroundColour)

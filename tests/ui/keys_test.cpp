@@ -8,6 +8,7 @@
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
+#include "render/frame.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {

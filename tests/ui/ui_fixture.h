@@ -12,8 +12,8 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 
 class UiTest : public ::testing::Test {
    protected:

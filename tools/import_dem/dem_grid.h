@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 constexpr int IMPORT_POINTS = MAX_GRID * MAX_GRID;
 

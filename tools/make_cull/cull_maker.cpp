@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/viewer_state.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 #include "mesh/strips.h"
 
 namespace {

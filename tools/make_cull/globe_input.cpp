@@ -7,9 +7,9 @@
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/description.h"
+#include "data/grid.h"
 #include "data/heights.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 #include "mesh/vertices.h"
 #include "render/cull.h"
 

@@ -13,8 +13,8 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/cull.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 namespace {
 

@@ -1,0 +1,60 @@
+#include "app/load.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "app/console.h"
+#include "app/viewer_state.h"
+#include "colour/scales.h"
+#include "data/description.h"
+#include "data/grid.h"
+#include "data/heights.h"
+#include "data/loader.h"
+#include "data/settings.h"
+#include "mesh/normals.h"
+#include "mesh/strips.h"
+#include "render/cull.h"
+#include "ui/markers.h"
+
+void loadDataset(const char* heightPath) {
+    printf("%s - Written by Holvenn\n", viewer.windowTitle);
+    printf("===============================\n");
+    printf("\nLOADING");
+    readSettings(colourScales[8].colour);
+    readDescription();
+    setLoadStartValues();
+    viewer.wholeGlobe = isWholeGlobe();
+    applyBodyPreset();
+    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
+    buildColourRamp(viewer.rampSteps);
+    if (viewer.wholeGlobe && viewer.gridRows == MAX_GRID && viewer.gridCols == MAX_GRID) {
+        loadCullTable();
+    }
+    buildStripIndices(viewer.resolution);
+
+    printf("Loading %s ", heightPath);
+    fflush(stdout);
+    FILE* file = fopen(heightPath, "rb");
+    if (file == nullptr) fatalError("\n<ERROR> Cannot open file - Press any key");
+    if (viewer.heightExt[0] == 'B') {
+        readBmpHeights(file);
+    } else {
+        readRawHeights(file);
+    }
+    printf(" \b\n");
+    viewer.progressCount = 0;
+    fclose(file);
+
+    viewer.verticalScale = computeVerticalScale();
+    printDatasetDetails();
+    printf("CALCULATING\n");
+    fflush(stdout);
+    applySeaLevel();
+    shiftHeights();
+    applyNormalFactor();
+    colourByHeight();
+    buildPickColours();
+    printKeyList();
+}
