@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/console.h"
+#include "app/startup.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
@@ -17,19 +18,24 @@
 #include "render/cull.h"
 #include "ui/markers.h"
 
-void loadDataset(const char* heightPath) {
-    printf("%s - Written by Holvenn\n", viewer.windowTitle);
-    printf("===============================\n");
-    printf("\nLOADING");
-    readSettings(colourScales[8].colour);
+void buildTerrain() {
+    printDatasetDetails();
+    printf("CALCULATING\n");
+    fflush(stdout);
+    settleHeights();
+    applyNormalFactor();
+    colourByHeight();
+    buildPickColours();
+}
+
+void loadTerrain(const char* heightPath, bool withCullTable) {
     readDescription();
     setLoadStartValues();
     viewer.wholeGlobe = isWholeGlobe();
     applyBodyPreset();
-    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
-    buildColourRamp(viewer.rampSteps);
-    if (viewer.wholeGlobe && viewer.gridRows == MAX_GRID && viewer.gridCols == MAX_GRID) {
+    buildColourRamp(RAMP_STEPS);
+    if (withCullTable && viewer.wholeGlobe && viewer.gridRows == MAX_GRID &&
+        viewer.gridCols == MAX_GRID) {
         loadCullTable();
     }
     buildStripIndices(viewer.resolution);
@@ -43,18 +49,19 @@ void loadDataset(const char* heightPath) {
     } else {
         readRawHeights(file);
     }
-    printf(" \b\n");
-    viewer.progressCount = 0;
+    endProgress();
     fclose(file);
+    buildTerrain();
+}
 
-    viewer.verticalScale = computeVerticalScale();
-    printDatasetDetails();
-    printf("CALCULATING\n");
-    fflush(stdout);
-    applySeaLevel();
-    shiftHeights();
-    applyNormalFactor();
-    colourByHeight();
-    buildPickColours();
+void loadDataset(const char* heightPath) {
+    printf("%s - Written by Holvenn\n", WINDOW_TITLE);
+    printf("===============================\n");
+    printf("\nLOADING");
+    readSettings(colourScales[8].colour);
+    // Specular light stays off until the S key; the load itself draws nothing.
+    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
+    loadTerrain(heightPath, true);
     printKeyList();
 }

@@ -6,13 +6,11 @@
 
 #include "app/viewer_state.h"
 #include "data/grid.h"
+#include "data/launch.h"
 
 void setLoadStartValues() {
-    viewer.rampSteps = 512;
-    viewer.rampMaxIndex = 6143;
     viewer.zoom = -200.0f;
     viewer.framesCounted = 0.0;
-    viewer.flySteps = 1;
     viewer.trianglesDrawn = 0;
     viewer.lightingOn = true;
     viewer.specularOn = false;
@@ -77,8 +75,14 @@ static int16_t storedHeight(double height) {
     return static_cast<int16_t>(static_cast<int>(std::clamp(height, -32768.0, 32767.0)));
 }
 
+void settleHeights() {
+    viewer.verticalScale = computeVerticalScale();
+    applySeaLevel();
+    shiftHeights();
+}
+
 void applySeaLevel() {
-    if (viewer.seaLevel == -32000) return;
+    if (viewer.seaLevel == NO_SEA) return;
     const int16_t lowered = storedHeight(static_cast<double>(viewer.seaLevel) - 500.0);
     for (int x = 0; x < viewer.gridCols; x++) {
         for (int y = 0; y < viewer.gridRows; y++) {

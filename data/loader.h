@@ -17,7 +17,11 @@ float computeVerticalScale();
 // Prints the dataset details block.
 void printDatasetDetails();
 
-// Lowers every point strictly below seaLevel to seaLevel - 500; nothing when seaLevel is -32000.
+// The heights as the mesh wants them: the vertical scale from the range read, then the sea
+// level and the shift.
+void settleHeights();
+
+// Lowers every point strictly below seaLevel to seaLevel - 500; nothing when seaLevel is NO_SEA.
 void applySeaLevel();
 
 // heightMax becomes the range and every stored height counts from heightMin.

@@ -36,5 +36,5 @@ void readSettings(float (&userColours)[SETTINGS_COLOURS][3]) {
                      viewer.backgroundColour[2], 0.0f);
     }
     printf("\n");
-    viewer.progressCount = 0;
+    resetProgress();
 }

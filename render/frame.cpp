@@ -12,9 +12,6 @@
 
 namespace {
 
-// The half extent of the frustum along the window's longer side.
-constexpr float FRUSTUM_HALF = 0.245f;
-
 // Truncates a bucket position to a table index; a view angle outside its range (or not a
 // number) never indexes outside the table.
 int bucketIndex(double position) {
@@ -109,10 +106,12 @@ void onReshape(int width, int height) {
 
 void setWindowedFrustum(int width, int height) {
     if (width > height) {
-        viewer.frustumHalfHeight = 0.245f;
-        viewer.frustumHalfWidth = 0.245f * static_cast<float>(width) / static_cast<float>(height);
+        viewer.frustumHalfHeight = FRUSTUM_HALF;
+        viewer.frustumHalfWidth =
+            FRUSTUM_HALF * static_cast<float>(width) / static_cast<float>(height);
     } else {
-        viewer.frustumHalfWidth = 0.245f;
-        viewer.frustumHalfHeight = 0.245f * static_cast<float>(height) / static_cast<float>(width);
+        viewer.frustumHalfWidth = FRUSTUM_HALF;
+        viewer.frustumHalfHeight =
+            FRUSTUM_HALF * static_cast<float>(height) / static_cast<float>(width);
     }
 }

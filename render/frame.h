@@ -3,6 +3,10 @@
 // window.
 #pragma once
 
+// The half extent of the terrain frustum at the near plane, along the window's shorter side
+// after leaving full screen, along its longer side otherwise.
+constexpr float FRUSTUM_HALF = 0.245f;
+
 // GLUT reshape callback: viewport, frustum and the recorded windowed size.
 void onReshape(int width, int height);
 
@@ -24,5 +28,5 @@ void applyWindowSize(int width, int height);
 void loadTerrainProjection();
 
 // The terrain frustum for a window of width x height after leaving full screen: the shorter
-// side gets the half extent 0.245.
+// side gets FRUSTUM_HALF.
 void setWindowedFrustum(int width, int height);

@@ -6,13 +6,10 @@
 #include <cstring>
 
 #include "app/viewer_state.h"
+#include "mesh/geo.h"
 #include "mesh/strips.h"
 
 namespace {
-
-// 1/pi; radians times this times 180 are degrees.
-constexpr double INV_PI = 0.318309886142228;
-constexpr double PI = 3.14159265358979323846;
 
 const float IDENTITY[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
                             0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};

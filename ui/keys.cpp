@@ -95,7 +95,7 @@ void changeContourInterval(bool finer) {
 
 void selectColourScale(int scale) {
     viewer.colourScale = scale;
-    buildColourRamp(viewer.rampSteps);
+    buildColourRamp(RAMP_STEPS);
     colourByHeight();
 }
 
@@ -115,8 +115,7 @@ void toggleAutoResolution() {
 void toggleDirectionalLight() {
     if (!viewer.lightingOn) return;
     viewer.directionalLight = viewer.directionalLight == 1 ? 0 : 1;
-    viewer.lightPosition[3] = viewer.directionalLight == 1 ? 0.8f : 0.0f;
-    glLightfv(GL_LIGHT0, GL_POSITION, viewer.lightPosition);
+    loadLightPosition();
 }
 
 void toggleFullScreen() {
@@ -182,7 +181,7 @@ void flyToLandmark(int key) {
     if (mark.label == nullptr) return;
     viewer.flyLng = mark.pole ? viewer.viewLng : mark.lng;
     viewer.flyLat = mark.lat;
-    viewer.flyFrames = viewer.flySteps;
+    viewer.flyFrames = FLY_STEPS;
     viewer.flyName = mark.label;
 }
 

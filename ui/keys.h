@@ -3,5 +3,8 @@
 // the next frame shows the result.
 #pragma once
 
+// Frames a landmark jump takes.
+constexpr int FLY_STEPS = 1;
+
 void onKey(unsigned char key, int x, int y);
 void onSpecialKey(int key, int x, int y);

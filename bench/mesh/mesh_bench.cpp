@@ -41,8 +41,7 @@ void restoreStdout() {
 
 // State as start-up leaves it before the load, from the globe's launch file.
 void startUp() {
-    viewer = ViewerState{};
-    setStartValues();
+    resetProgramState();
     snprintf(viewer.exeDir, PATH_CAP, "%s", globeDir);
     readLaunchFile();
     buildPaths();

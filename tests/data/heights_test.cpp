@@ -91,9 +91,7 @@ std::string literally(const std::string& text) {
 class HeightsTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         memset(cells, 0, sizeof cells);
         snprintf(viewer.heightPath, PATH_CAP, "%s", "/data/crater.bmp");
     }

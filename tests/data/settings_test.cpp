@@ -13,8 +13,7 @@ namespace {
 class SettingsTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
+        resetProgramState();
         for (auto& c : colourScales[8].colour)
             c[0] = c[1] = c[2] = 0.5f;
     }

@@ -15,9 +15,7 @@
 class MeshTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         memset(cells, 0, sizeof cells);
         memset(positions, 0, sizeof positions);
         memset(stripIndices, 0, sizeof stripIndices);

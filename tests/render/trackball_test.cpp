@@ -16,9 +16,7 @@ namespace {
 class TrackballTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         initRotation();
         viewer.trackballWidth = 640;
         viewer.trackballHeight = 640;

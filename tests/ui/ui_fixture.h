@@ -18,9 +18,7 @@
 class UiTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         viewer.bodyName = "Mars";
         applyBodyPreset();
         viewer.gridCols = 8;
