@@ -3,7 +3,7 @@
 // the launch thresholds, heightMin, seaLevel and the stored heights.
 #pragma once
 
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 struct ColourScale {
     float colour[13][3];  // red, green, blue in 0..1, lowest height first
@@ -17,6 +17,11 @@ struct RampEntry {
 };
 
 constexpr int RAMP_SIZE = 6144;
+// Ramp entries per segment of a scale as the viewer builds the ramp, and the highest entry the
+// height colouring uses.
+constexpr int RAMP_STEPS = 512;
+constexpr int RAMP_MAX_INDEX = 12 * RAMP_STEPS - 1;
+static_assert(RAMP_MAX_INDEX < RAMP_SIZE, "the colouring stays inside the ramp");
 
 // Scale colourScales[8] is the user scale that the settings file fills; it starts black.
 extern ColourScale colourScales[9];
@@ -34,3 +39,7 @@ constexpr Colour NO_DATA_COLOUR = {255, 0, 128, 0};
 // Colours every grid point by its height (NoData points in NO_DATA_COLOUR), then draws the
 // contours when they are on.
 void colourByHeight();
+
+// Rebuilds the shown colours from scratch: the texture map while colourScale is 9, otherwise
+// the height colours; either draws the contours when they are on.
+void recolour();

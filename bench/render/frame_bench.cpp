@@ -21,10 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_loop.h"
+#include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
-#include "data/loader.h"
-#include "mesh/grid.h"
+#include "data/description.h"
+#include "data/grid.h"
+#include "data/launch.h"
+#include "data/settings.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
@@ -88,20 +92,28 @@ std::string writeSyntheticGlobe() {
             heights[r * MAX_GRID + c] = static_cast<int16_t>(h);
         }
     }
-    const std::string launch =
-        "bench\n" + dir + "\n-4000\n2000\n12000\n-32000\n10\n1404\n1404\n1\nraw\n";
-    std::string settings;
-    for (int i = 0; i < 13; i++) {
-        char line[64];
-        snprintf(line, sizeof line, "%g %g %g\n", i / 12.0, 0.5, 1.0 - i / 12.0);
-        settings += line;
+    float scale[SETTINGS_COLOURS][3];
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
+        scale[i][0] = static_cast<float>(i / 12.0);
+        scale[i][1] = 0.5f;
+        scale[i][2] = static_cast<float>(1.0 - i / 12.0);
     }
-    settings += "0 0 0\n36\n";
-    const std::string description = "Globe -180 180 90 -90 0 0 0 0 0 0 0\n";
+    const float background[3] = {0.0f, 0.0f, 0.0f};
+    char settings[1024];
+    char launch[PATH_CAP + 256];
+    const LaunchValues values = {"bench", dir.c_str(), -4000,    2000, 12000, NO_SEA,
+                                 10,      MAX_GRID,    MAX_GRID, 1,    "raw"};
+    char description[128];
+    if (!formatLaunch(launch, sizeof launch, values) ||
+        !formatSettings(settings, sizeof settings, scale, background, 36) ||
+        !formatDescription(description, sizeof description, true, -180, 180, 90, -90,
+                           DescriptionExtras{})) {
+        return "";
+    }
     const bool ok = writeFile(dir + "bench.raw", heights, sizeof heights) &&
-                    writeFile(dir + "bench.ini", description.data(), description.size()) &&
-                    writeFile(dir + "Ulvaro.ini", settings.data(), settings.size()) &&
-                    writeFile(dir + "Ulvaro.tmp", launch.data(), launch.size());
+                    writeFile(dir + "bench.ini", description, strlen(description)) &&
+                    writeFile(dir + "Ulvaro.ini", settings, strlen(settings)) &&
+                    writeFile(dir + "Ulvaro.tmp", launch, strlen(launch));
     return ok ? dir + "Ulvaro.tmp" : "";
 }
 
@@ -116,22 +128,10 @@ void ignoreDisplay() {}
 
 // The start-up of the viewer up to its main loop, with the launch file given here.
 bool startViewer(const std::string& launchPath, int argc, char** argv) {
-    FILE* f = fopen(launchPath.c_str(), "rb");
-    if (f == nullptr) {
-        fprintf(stderr, "cannot open %s\n", launchPath.c_str());
-        return false;
-    }
-    static char text[16 * 1024];
-    const size_t length = fread(text, 1, sizeof text, f);
-    fclose(f);
-
     setStartValues();
     glutInit(&argc, argv);
-    snprintf(viewer.exeDir, sizeof viewer.exeDir, "%s", folderOf(launchPath).c_str());
-    if (parseLaunchFile(text, length).converted < 11) {
-        fprintf(stderr, "%s is not a whole launch file\n", launchPath.c_str());
-        return false;
-    }
+    readLaunchFileAt(launchPath.c_str(), launchPath.c_str());
+    useLaunchFolder(launchPath.c_str());
     buildPaths();
     openWindow();
     loadDataset(viewer.heightPath);

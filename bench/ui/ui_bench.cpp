@@ -24,10 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_loop.h"
+#include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
-#include "data/loader.h"
-#include "mesh/grid.h"
+#include "data/description.h"
+#include "data/grid.h"
+#include "data/launch.h"
+#include "data/settings.h"
 #include "render/frame.h"
 #include "ui/keys.h"
 #include "ui/screenshots.h"
@@ -72,31 +76,28 @@ void writeDataset() {
     if (file == nullptr) abort();
     fwrite(heights.data(), sizeof(int16_t), heights.size(), file);
     fclose(file);
-    writeText(workDir + "bench.ini", "Globe -180 180 90 -90 0 0 0 0 0 0 0\n");
-    std::string settings;
-    for (int i = 0; i < 13; i++)
-        settings += std::to_string(i / 12.0) + " 0.5 " + std::to_string(1.0 - i / 12.0) + "\n";
-    settings += "0 0 0.2\n36\n";
+    char description[128];
+    if (!formatDescription(description, sizeof description, true, -180, 180, 90, -90,
+                           DescriptionExtras{})) {
+        abort();
+    }
+    writeText(workDir + "bench.ini", description);
+    float scale[SETTINGS_COLOURS][3];
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
+        scale[i][0] = static_cast<float>(i / 12.0);
+        scale[i][1] = 0.5f;
+        scale[i][2] = static_cast<float>(1.0 - i / 12.0);
+    }
+    const float background[3] = {0.0f, 0.0f, 0.2f};
+    char settings[1024];
+    if (!formatSettings(settings, sizeof settings, scale, background, 36)) abort();
     writeText(workDir + "Ulvaro.ini", settings);
 }
 
 // The launch fields from the file at path, with its folder standing in for the executable's.
 void readLaunchFrom(const char* path) {
-    FILE* file = fopen(path, "r");
-    if (file == nullptr) {
-        fprintf(stderr, "cannot open %s\n", path);
-        exit(1);
-    }
-    static char text[16 * 1024];
-    const size_t length = fread(text, 1, sizeof text, file);
-    fclose(file);
-    if (parseLaunchFile(text, length).converted < 11) {
-        fprintf(stderr, "%s is not a launch file\n", path);
-        exit(1);
-    }
-    const char* slash = strrchr(path, '/');
-    const std::string folder = slash == nullptr ? "./" : std::string(path, slash + 1);
-    snprintf(viewer.exeDir, sizeof viewer.exeDir, "%s", folder.c_str());
+    readLaunchFileAt(path, path);
+    useLaunchFolder(path);
 }
 
 void generateGlobe() {
@@ -135,7 +136,7 @@ void loadGlobe(int argc, char** argv, const char* launchFile) {
         glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
         glutInitWindowSize(640, 640);
         glutInitWindowPosition(0, 0);
-        glutCreateWindow(viewer.windowTitle);
+        glutCreateWindow(WINDOW_TITLE);
         initGlState();
     }
     // Without a cull table the loader asks for a key; an empty standard input answers it.

@@ -14,15 +14,14 @@ namespace {
 class SettingsTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
+        resetProgramState();
         for (auto& c : colourScales[8].colour)
             c[0] = c[1] = c[2] = 0.5f;
     }
     void parse(const std::string& text) {
         FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
         ASSERT_NE(f, nullptr);
-        parseSettings(f);
+        parseSettings(f, colourScales[8].colour);
         fclose(f);
     }
     static std::string colourLines(int n) {
@@ -126,13 +125,36 @@ TEST_F(SettingsTest, MissingFileWaitsAndGoesOn) {
     if (freopen("/dev/null", "r", stdin) == nullptr) abort();
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    readSettings();
+    readSettings(colourScales[8].colour);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "\n<ERROR> Cannot open file - Press any key to continue");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "\nLoading /nonexistent-folder/Ulvaro.ini \n");
     EXPECT_EQ(viewer.progressCount, 0);
     EXPECT_EQ(viewer.turnFrames, 0);
+}
+
+// What the writer writes, the reader reads back; a text that does not fit is refused whole.
+TEST_F(SettingsTest, WrittenSettingsReadBack) {
+    float written[SETTINGS_COLOURS][3];
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
+        written[i][0] = i / 12.0f;
+        written[i][1] = 0.25f;
+        written[i][2] = 1.0f - i / 13.0f;
+    }
+    const float sky[3] = {0.02f, 0.5f, 1.0f};
+    char text[1024];
+    ASSERT_TRUE(formatSettings(text, sizeof text, written, sky, 72));
+    parse(text);
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(colourScales[8].colour[i][k], written[i][k], 1e-6f) << i << " " << k;
+    }
+    for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ(viewer.backgroundColour[k], sky[k]);
+    EXPECT_EQ(viewer.turnFrames, 72);
+    char small[64];
+    EXPECT_FALSE(formatSettings(small, sizeof small, written, sky, 72));
 }
 
 }  // namespace

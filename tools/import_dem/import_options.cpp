@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "mesh/grid.h"
+#include "data/grid.h"
 #include "tools/import_dem/dem_grid.h"
 
 namespace {

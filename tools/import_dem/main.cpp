@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "mesh/grid.h"
+#include "data/grid.h"
 #include "tools/import_dem/import.h"
 
 namespace {

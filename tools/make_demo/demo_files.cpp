@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/description.h"
+#include "data/heights.h"
+#include "data/launch.h"
+#include "data/settings.h"
 #include "tools/make_demo/demo_terrain.h"
 
 namespace {
@@ -23,22 +27,14 @@ uint8_t patchBytes[PATCH_POINTS * 2 + 1];
 
 // A user colour scale in the planet's own tones, dark basalt to bright dust and ice; a
 // near-black blue sky; one screenshot every ten degrees of a turn.
-const char* const SETTINGS_TEXT =
-    "0.10 0.05 0.05\n"
-    "0.20 0.09 0.06\n"
-    "0.32 0.14 0.08\n"
-    "0.44 0.20 0.10\n"
-    "0.55 0.27 0.13\n"
-    "0.65 0.34 0.17\n"
-    "0.74 0.42 0.22\n"
-    "0.82 0.50 0.28\n"
-    "0.88 0.59 0.36\n"
-    "0.92 0.68 0.46\n"
-    "0.95 0.77 0.58\n"
-    "0.98 0.87 0.74\n"
-    "1.00 1.00 1.00\n"
-    "0.02 0.02 0.06\n"
-    "36\n";
+const float DEMO_COLOURS[SETTINGS_COLOURS][3] = {
+    {0.10f, 0.05f, 0.05f}, {0.20f, 0.09f, 0.06f}, {0.32f, 0.14f, 0.08f}, {0.44f, 0.20f, 0.10f},
+    {0.55f, 0.27f, 0.13f}, {0.65f, 0.34f, 0.17f}, {0.74f, 0.42f, 0.22f}, {0.82f, 0.50f, 0.28f},
+    {0.88f, 0.59f, 0.36f}, {0.92f, 0.68f, 0.46f}, {0.95f, 0.77f, 0.58f}, {0.98f, 0.87f, 0.74f},
+    {1.00f, 1.00f, 1.00f},
+};
+const float DEMO_SKY[3] = {0.02f, 0.02f, 0.06f};
+constexpr int DEMO_TURN_FRAMES = 36;
 
 void joinPath(char* out, const char* dir, const char* name) {
     const int n = snprintf(out, PATH_SIZE, "%s%s", dir, name);
@@ -68,8 +64,19 @@ void makeFolder(const char* dir, const char* name) {
 
 void writeLaunch(const char* dir, const char* name, const LaunchValues& values) {
     char text[PATH_SIZE + 256];
-    if (!formatLaunchText(text, sizeof text, values))
+    if (!formatLaunch(text, sizeof text, values))
         demoFail("launch file %s%s too long\n", dir, name);
+    writeText(dir, name, text);
+}
+
+// A description of whole-degree bounds and no extras.
+void writeDescription(const char* dir, const char* name, bool wholeGlobe, int west, int east,
+                      int north, int south) {
+    char text[128];
+    if (!formatDescription(text, sizeof text, wholeGlobe, west, east, north, south,
+                           DescriptionExtras{})) {
+        demoFail("description %s%s too long\n", dir, name);
+    }
     writeText(dir, name, text);
 }
 
@@ -108,13 +115,6 @@ void demoFail(const char* format, ...) {
     exit(1);
 }
 
-bool formatLaunchText(char* out, size_t cap, const LaunchValues& v) {
-    const int n =
-        snprintf(out, cap, "%s\n%s\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%s\n", v.name, v.dataDir, v.low,
-                 v.mid, v.high, v.seaLevel, v.exaggeration, v.cols, v.rows, v.sphere, v.heightExt);
-    return n >= 0 && static_cast<size_t>(n) < cap;
-}
-
 void writeDemoSet(const char* exeDir, const char* jacksboroPath) {
     char dataDir[PATH_SIZE];
     joinPath(dataDir, exeDir, "demo/");
@@ -127,26 +127,25 @@ void writeDemoSet(const char* exeDir, const char* jacksboroPath) {
 
     buildDemoHeights();
     buildDemoTexture();
-    for (int i = 0; i < DEMO_POINTS; i++) {
-        const uint16_t bits = static_cast<uint16_t>(demoHeights[i]);
-        heightBytes[2 * i] = static_cast<uint8_t>(bits & 0xff);
-        heightBytes[2 * i + 1] = static_cast<uint8_t>(bits >> 8);
-    }
+    for (int i = 0; i < DEMO_POINTS; i++)
+        putRawHeight(heightBytes + 2 * i, demoHeights[i]);
     writeBytes(dataDir, "MarsDemo.i16", heightBytes, sizeof heightBytes);
     writeBytes(dataDir, "MarsDemo.raw", demoTexture, sizeof demoTexture);
-    writeText(dataDir, "MarsDemo.ini", "Globe -180 180 90 -90 0 0 0 0 0 0 0\n");
+    writeDescription(dataDir, "MarsDemo.ini", true, -180, 180, 90, -90);
     // Blue lowlands, green at the datum, red and white up the great volcanoes; exaggerated
     // ten times, the relief stands out against a 45-unit globe without hiding its shape.
-    const LaunchValues globe = {"MarsDemo", dataDir,   -8000,     0, 14000, -32000,
+    const LaunchValues globe = {"MarsDemo", dataDir,   -8000,     0, 14000, NO_SEA,
                                 10,         DEMO_SIZE, DEMO_SIZE, 1, "i16"};
     writeLaunch(dataDir, "globe.tmp", globe);
     writeLaunch(exeDir, "Ulvaro.tmp", globe);
-    writeText(exeDir, "Ulvaro.ini", SETTINGS_TEXT);
+    char settings[1024];
+    if (!formatSettings(settings, sizeof settings, DEMO_COLOURS, DEMO_SKY, DEMO_TURN_FRAMES))
+        demoFail("settings too long\n");
+    writeText(exeDir, "Ulvaro.ini", settings);
 
-    // The word must not begin with a capital P, which would make the area symmetric.
-    writeText(dataDir, "jacksboro.ini", "Area -85 -84 37 36 0 0 0 0 0 0 0\n");
+    writeDescription(dataDir, "jacksboro.ini", false, -85, -84, 37, 36);
     const LaunchValues patch = {"jacksboro", dataDir, lowest, (lowest + highest) / 2,
-                                highest,     -32000,  4,      PATCH_COLS,
+                                highest,     NO_SEA,  4,      PATCH_COLS,
                                 PATCH_ROWS,  0,       "i16"};
     writeLaunch(dataDir, "patch.tmp", patch);
 }
