@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/viewer_state.h"
 #include "data/description.h"
@@ -266,8 +267,9 @@ void writeFile(const char* path, const void* data, size_t size) {
     printf("Wrote      %s\n", path);
 }
 
-// Finds the cull table maker: the one named on the command line, the one beside this
-// program, or the one this build made.
+// Finds the cull table maker: the one named on the command line, else the one beside this
+// program (installed, both are in the same bin/), else the one in its own folder beside this
+// program's folder (a build tree gives each tool a folder).
 void findMakeCull(char* out) {
     if (options.makeCull != nullptr) {
         if (access(options.makeCull, X_OK) != 0) {
@@ -283,17 +285,14 @@ void findMakeCull(char* out) {
         char* slash = strrchr(self, '/');
         if (slash != nullptr) {
             slash[1] = '\0';
-            if (snprintf(out, PATH_MAX, "%smake_cull", self) < PATH_MAX && access(out, X_OK) == 0) {
-                return;
+            for (const char* place : {"make_cull", "../make_cull/make_cull"}) {
+                if (snprintf(out, PATH_MAX, "%s%s", self, place) < PATH_MAX &&
+                    access(out, X_OK) == 0) {
+                    return;
+                }
             }
         }
     }
-#ifdef MAKE_CULL_BUILT
-    if (access(MAKE_CULL_BUILT, X_OK) == 0) {
-        snprintf(out, PATH_MAX, "%s", MAKE_CULL_BUILT);
-        return;
-    }
-#endif
     importFail(
         "a 1404 x 1404 whole globe needs a cull table, but make_cull is not beside "
         "import_dem; give --make-cull PATH, or --no-cull to go without\n");
