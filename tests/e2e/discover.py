@@ -1,6 +1,6 @@
-"""Prints, one a line, the test classes of the window test modules named on the command line
-as MODULE.CLASS, so that CMake gives each class its own CTest entry and CTest runs them side
-by side. A class counts when it has at least one test, its own or inherited."""
+"""Prints, one a line, the tests of the window test modules named on the command line as
+MODULE.CLASS.METHOD, so that CMake gives each its own CTest entry and CTest runs them side by
+side: the longest window test, not the longest file, sets how long the suite takes."""
 
 import importlib
 import sys
@@ -14,5 +14,5 @@ for name in sys.argv[1:]:
             if isinstance(test, unittest.TestSuite):
                 stack.append(test)
             else:
-                names.add("%s.%s" % (type(test).__module__, type(test).__name__))
+                names.add(test.id())
 print("\n".join(sorted(names)))
