@@ -21,8 +21,6 @@ def differing(a, b):
     return sum(1 for i in range(0, len(a[2]), 3) if a[2][i:i + 3] != b[2][i:i + 3])
 
 
-@unittest.skipUnless(DEMO_DIR and os.path.exists(os.path.join(DEMO_DIR, "Mars.cul")),
-                     "the demo globe and its cull table are not built")
 class CullTableTest(ViewerTest):
     def demo_viewer(self, with_table):
         """A viewer whose own folder holds the demo globe, with or without its cull table."""

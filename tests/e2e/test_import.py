@@ -144,7 +144,6 @@ def stand_in_make_cull(folder):
     return path
 
 
-@unittest.skipUnless(os.path.exists(IMPORT_DEM), "import_dem was not built (GDAL missing)")
 class ImportTest(ViewerTest):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="ulvaro-import-")

@@ -16,7 +16,6 @@ import unittest
 
 EXE = os.environ.get("ULVARO_EXE", "")
 DEMO_DIR = os.environ.get("ULVARO_DEMO_DIR", "")
-SHARED_DATA = os.environ.get("ULVARO_SHARED_DATA", "")
 
 
 def spinner(steps):

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/viewer_state.h"
 #include "data/description.h"
@@ -73,17 +74,15 @@ void findMakeCull(char* out) {
         char* slash = strrchr(self, '/');
         if (slash != nullptr) {
             slash[1] = '\0';
-            if (snprintf(out, PATH_MAX, "%smake_cull", self) < PATH_MAX && access(out, X_OK) == 0) {
-                return;
+            // Installed, both are in the same bin/; a build tree gives each tool a folder.
+            for (const char* place : {"make_cull", "../make_cull/make_cull"}) {
+                if (snprintf(out, PATH_MAX, "%s%s", self, place) < PATH_MAX &&
+                    access(out, X_OK) == 0) {
+                    return;
+                }
             }
         }
     }
-#ifdef MAKE_CULL_BUILT
-    if (access(MAKE_CULL_BUILT, X_OK) == 0) {
-        snprintf(out, PATH_MAX, "%s", MAKE_CULL_BUILT);
-        return;
-    }
-#endif
     importFail(
         "a 1404 x 1404 whole globe needs a cull table, but make_cull is not beside "
         "import_dem; give --make-cull PATH, or --no-cull to go without\n");

@@ -1,4 +1,4 @@
-// make_demo <viewer-folder> [<jacksboro.i16>]: lays the demo globe, the Jacksboro flat patch,
+// make_demo <viewer-folder> <jacksboro.i16>: lays the demo globe, the Jacksboro flat patch,
 // the settings file and the launch files in the folder that holds the viewer's executable.
 #include <climits>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include "tools/make_demo/demo_files.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: make_demo <viewer-folder> [<jacksboro.i16>]\n");
+    if (argc != 3) {
+        fprintf(stderr, "usage: make_demo <viewer-folder> <jacksboro.i16>\n");
         return 2;
     }
     char folder[PATH_MAX];
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     const size_t length = strlen(folder);
     if (length + 2 > sizeof folder) demoFail("the folder name %s is too long\n", folder);
     if (folder[length - 1] != '/') strcat(folder, "/");
-    writeDemoSet(folder, argc == 3 ? argv[2] : JACKSBORO_SOURCE);
+    writeDemoSet(folder, argv[2]);
     printf("Demo data written to %sdemo/\n", folder);
     return 0;
 }
