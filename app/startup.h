@@ -19,6 +19,10 @@ void setStartValues();
 // convert ends the parse; it and every later field keep their values.
 LaunchFields parseLaunchFile(const char* text, size_t length);
 
+// Reads and checks the launch file in folder (given with its trailing "/"); any problem is a
+// fatal error.
+void readLaunchFileIn(const char* folder);
+
 // Reads and checks the launch file beside the executable; any problem is a fatal error.
 void readLaunchFile();
 
@@ -34,5 +38,6 @@ void openWindow();
 // Points the OpenGL vertex, normal and colour arrays at the grid store; they never move.
 void bindGridArrays();
 
-// The whole program: start-up, loading and the GLUT main loop. Does not return.
-[[noreturn]] void runViewer(int argc, char** argv);
+// The whole program: start-up, loading and the GLUT main loop. Does not return. pathsSet: the
+// launch fields and paths are in place already (file mode), so no launch file is read here.
+[[noreturn]] void runViewer(int argc, char** argv, bool pathsSet = false);

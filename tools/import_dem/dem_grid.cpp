@@ -276,8 +276,11 @@ bool formatLaunch(char* out, size_t cap, const LaunchSettings& l) {
     return n >= 0 && static_cast<size_t>(n) < cap;
 }
 
+const char* importFailPrefix = "import_dem: ";
+
 void importFail(const char* format, ...) {
-    fputs("import_dem: ", stderr);
+    fflush(stdout);
+    fputs(importFailPrefix, stderr);
     va_list args;
     va_start(args, format);
     vfprintf(stderr, format, args);

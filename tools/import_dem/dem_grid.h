@@ -149,5 +149,7 @@ struct LaunchSettings {
 // fit in cap characters.
 bool formatLaunch(char* out, size_t cap, const LaunchSettings& launch);
 
-// Prints "import_dem: " and the message on standard error and exits with status 1.
+// Prints importFailPrefix and the message on standard error and exits with status 1. The
+// prefix names the program that imports: "import_dem: " unless that program sets another.
+extern const char* importFailPrefix;
 [[noreturn]] void importFail(const char* format, ...) __attribute__((format(printf, 1, 2)));

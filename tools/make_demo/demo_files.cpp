@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/default_settings.h"
 #include "tools/make_demo/demo_terrain.h"
 
 namespace {
@@ -20,25 +21,6 @@ constexpr int PATH_SIZE = 4096;
 uint8_t heightBytes[DEMO_POINTS * 2];
 // One byte more than the DEM so that a longer file is noticed.
 uint8_t patchBytes[PATCH_POINTS * 2 + 1];
-
-// A user colour scale in the planet's own tones, dark basalt to bright dust and ice; a
-// near-black blue sky; one screenshot every ten degrees of a turn.
-const char* const SETTINGS_TEXT =
-    "0.10 0.05 0.05\n"
-    "0.20 0.09 0.06\n"
-    "0.32 0.14 0.08\n"
-    "0.44 0.20 0.10\n"
-    "0.55 0.27 0.13\n"
-    "0.65 0.34 0.17\n"
-    "0.74 0.42 0.22\n"
-    "0.82 0.50 0.28\n"
-    "0.88 0.59 0.36\n"
-    "0.92 0.68 0.46\n"
-    "0.95 0.77 0.58\n"
-    "0.98 0.87 0.74\n"
-    "1.00 1.00 1.00\n"
-    "0.02 0.02 0.06\n"
-    "36\n";
 
 void joinPath(char* out, const char* dir, const char* name) {
     const int n = snprintf(out, PATH_SIZE, "%s%s", dir, name);
@@ -141,7 +123,7 @@ void writeDemoSet(const char* exeDir, const char* jacksboroPath) {
                                 10,         DEMO_SIZE, DEMO_SIZE, 1, "i16"};
     writeLaunch(dataDir, "globe.tmp", globe);
     writeLaunch(exeDir, "Ulvaro.tmp", globe);
-    writeText(exeDir, "Ulvaro.ini", SETTINGS_TEXT);
+    writeText(exeDir, "Ulvaro.ini", DEFAULT_SETTINGS_TEXT);
 
     // The word must not begin with a capital P, which would make the area symmetric.
     writeText(dataDir, "jacksboro.ini", "Area -85 -84 37 36 0 0 0 0 0 0 0\n");
