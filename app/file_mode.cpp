@@ -275,8 +275,6 @@ bool startFromCommandLine(int* argc, char** argv, ImportFunction import) {
         options.noCull = true;
         printf("Warning    make_cull is not beside the viewer: a whole globe is drawn uncut\n");
     }
-    // The importer's refusals read like the viewer's own errors.
-    importFailPrefix = "\n<ERROR> ";
     char entry[PATH_CAP];
     openCachedImport(cacheDir, options, import, entry, sizeof entry);
 

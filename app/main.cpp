@@ -1,8 +1,8 @@
 #include "app/file_mode.h"
+#include "app/import_call.h"
 #include "app/startup.h"
-#include "tools/import_dem/import.h"
 
 int main(int argc, char** argv) {
-    const bool fileMode = startFromCommandLine(&argc, argv, runImport);
+    const bool fileMode = startFromCommandLine(&argc, argv, importWithModule);
     runViewer(argc, argv, fileMode);
 }

@@ -4,8 +4,7 @@
 A first open imports the file into an empty cache and loads it; a cached open finds the import
 and loads it; the plain load reads the same dataset through a launch file beside the program, as
 the viewer without a FILE does. The three run in turns, each round with a fresh cache. Also
-timed, for the record: the plain load by bench/mesh's load_globe, a program that does not link
-GDAL, which shows what linking the importer costs every start.
+timed, for the record: the plain load by bench/mesh's load_globe, the bare load sequence.
 
     bench/file_open.py BUILD_DIR [rounds]
 """
@@ -58,13 +57,14 @@ def main():
         source = make_source(folder)
         program = os.path.join(folder, "file_open")
         shutil.copy2(os.path.join(build, "bench", "app", "file_open"), program)
-        no_gdal = os.path.join(folder, "load_globe")
-        shutil.copy2(os.path.join(build, "bench", "mesh", "load_globe"), no_gdal)
+        shutil.copy2(os.path.join(build, "ulvaro_import.so"), folder)
+        bare = os.path.join(folder, "load_globe")
+        shutil.copy2(os.path.join(build, "bench", "mesh", "load_globe"), bare)
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
         env["HOME"] = folder
         env["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
 
-        times = {"first open": [], "cached open": [], "plain load": [], "plain, no GDAL": []}
+        times = {"first open": [], "cached open": [], "plain load": [], "load_globe": []}
         inside = {name: [] for name in times}
         # Round 0 warms the page cache and is not counted.
         for round_number in range(rounds + 1):
@@ -80,7 +80,7 @@ def main():
             entry = entry.rsplit(" ", 1)[1]
             shutil.copy(os.path.join(entry, "Ulvaro.tmp"), folder)
             shutil.copy(os.path.join(folder, "config", "ulvaro", "Ulvaro.ini"), folder)
-            for name, command in [("plain load", [program]), ("plain, no GDAL", [no_gdal])]:
+            for name, command in [("plain load", [program]), ("load_globe", [bare])]:
                 seconds, out, err = timed(command, folder, env)
                 if round_number:
                     times[name].append(seconds)
@@ -100,8 +100,6 @@ def main():
               % (first, FIRST_OPEN_GOAL_S, "met" if first <= FIRST_OPEN_GOAL_S else "NOT met"))
         print("cached open / plain load: %.3f (goal at most %.1f: %s)"
               % (ratio, CACHED_RATIO_GOAL, "met" if ratio <= CACHED_RATIO_GOAL else "NOT met"))
-        print("cached open / plain load without GDAL linked: %.3f"
-              % (medians["cached open"] / medians["plain, no GDAL"]))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

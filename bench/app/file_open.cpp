@@ -6,11 +6,11 @@
 #include <ctime>
 
 #include "app/file_mode.h"
+#include "app/import_call.h"
 #include "app/platform.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/loader.h"
-#include "tools/import_dem/import.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ double nowMs() {
 
 int main(int argc, char** argv) {
     const double start = nowMs();
-    const bool fileMode = startFromCommandLine(&argc, argv, runImport);
+    const bool fileMode = startFromCommandLine(&argc, argv, importWithModule);
     setStartValues();
     if (!fileMode) {
         if (!findExeDir(viewer.exeDir, PATH_CAP - 64)) viewer.exeDir[0] = '\0';

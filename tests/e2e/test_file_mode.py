@@ -19,6 +19,8 @@ from viewer import EXE, Display, Viewer, ViewerTest
 HERE = os.path.dirname(os.path.abspath(__file__))
 JACKSBORO = os.path.join(HERE, "..", "..", "tools", "make_demo", "jacksboro.i16")
 MAKE_CULL = os.path.join(os.path.dirname(EXE), "tools", "make_cull", "make_cull") if EXE else ""
+# The importer, which the viewer loads from beside itself when it imports.
+MODULE = os.path.join(os.path.dirname(EXE), "ulvaro_import.so") if EXE else ""
 # nobody: the one account every Debian system has that owns nothing.
 OTHER_UID = 65534
 
@@ -61,6 +63,7 @@ class FileModeViewer(Viewer):
         self.bin = self.path("bin")
         os.mkdir(self.bin)
         self.exe = shutil.move(self.exe, os.path.join(self.bin, "ulvaro"))
+        shutil.copy2(MODULE, self.bin)
         if os.path.exists(MAKE_CULL):
             shutil.copy2(MAKE_CULL, self.bin)
         self.home = self.path("home")
@@ -178,8 +181,9 @@ class FileModeTest(ViewerTest):
         self.assertTrue(os.path.exists(shot), os.listdir(v.work))
         self.assertEqual(os.stat(shot).st_uid, v.uid)
         self.assertEqual(v.quit(), 0)
-        self.assertEqual(sorted(os.listdir(v.bin)),
-                         sorted(["ulvaro"] + (["make_cull"] if os.path.exists(MAKE_CULL) else [])))
+        installed = ["ulvaro", "ulvaro_import.so"]
+        installed += ["make_cull"] if os.path.exists(MAKE_CULL) else []
+        self.assertEqual(sorted(os.listdir(v.bin)), sorted(installed))
 
     @unittest.skipUnless(os.path.exists(MAKE_CULL), "make_cull was not built")
     def test_pds3_whole_globe_with_its_cull_table(self):
