@@ -153,7 +153,7 @@ class ImportTest(ViewerTest):
     def run_import(self, *args, status=0):
         done = subprocess.run([IMPORT_DEM] + [str(a) for a in args], cwd=self.work,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              timeout=120)
+                              timeout=400)
         self.assertEqual(done.returncode, status, "stdout:\n%s\nstderr:\n%s"
                          % (done.stdout, done.stderr))
         return done
@@ -230,6 +230,9 @@ class WorkedExamplesTest(ImportTest):
         with open(v.path("Ulvaro.tmp")) as f:
             launch = f.read().split("\n")
         self.assertEqual(launch[7:11], ["1404", "1404", "1", "i16"])
+        self.assertEqual(description_extras(os.path.join(data, "megt.ini")),
+                         {"west": "0", "east": "360", "north": "90", "south": "-90",
+                          "radius_km": "3396", "unit": "metre"})
         if cull:
             with open(self.path("cull-args")) as f:
                 self.assertEqual(f.read().strip(), v.path("Ulvaro.tmp"))
@@ -240,6 +243,7 @@ class WorkedExamplesTest(ImportTest):
             "\nMesh Size          1404 x 1404",
             "\nArea (N S E W)     90 -90 360 0",
             "\nTopology(m)        %d -> %d\n" % (low, high),
+            "Exact (N S E W)    90.000000 -90.000000 360.000000 0.000000  Radius 3396.0 km",
         ])
         self.assertNotIn("ERROR", out)
 

@@ -247,7 +247,7 @@ TEST_F(ImportHeights, RefusesABandWithoutAnyValidCell) {
     EXPECT_FALSE(buildHeights(3, 2, 1.0, 0.0, false, false, &report));
 }
 
-TEST_F(ImportHeights, FindsTheBoxOfValidCells) {
+TEST_F(ImportHeights, FindsAndCropsTheBoxOfValidCells) {
     // A 3 x 2 grid: a warp's NoData border around the data.
     struct Case {
         const char* what;
@@ -273,6 +273,17 @@ TEST_F(ImportHeights, FindsTheBoxOfValidCells) {
         EXPECT_EQ(box.firstRow, c.box.firstRow);
         EXPECT_EQ(box.lastRow, c.box.lastRow);
     }
+
+    // Cropped to its box, the grid keeps its values in the box's own row width.
+    const CellBox eastTwo = {1, 2, 0, 1};
+    memset(importValid, 1, 6);
+    importValid[5] = 0;
+    cropToBox(3, eastTwo);
+    EXPECT_EQ(importValues[0], 2);
+    EXPECT_EQ(importValues[1], 3);
+    EXPECT_EQ(importValues[2], 5);
+    EXPECT_EQ(importValues[3], 6);
+    EXPECT_EQ(importValid[3], 0) << "a cell's validity travels with it";
 }
 
 TEST(ImportUnits, NamesOfMetresAndFeet) {

@@ -188,6 +188,17 @@ bool validBox(int cols, int rows, CellBox* box) {
     return box->lastCol >= 0;
 }
 
+void cropToBox(int cols, const CellBox& box) {
+    const int width = box.lastCol - box.firstCol + 1;
+    // Each row moves towards the start, never over a row still to move.
+    for (int row = box.firstRow; row <= box.lastRow; row++) {
+        const int from = row * cols + box.firstCol;
+        const int to = (row - box.firstRow) * width;
+        memmove(&importValues[to], &importValues[from], width * sizeof importValues[0]);
+        memmove(&importValid[to], &importValid[from], width * sizeof importValid[0]);
+    }
+}
+
 HeightUnit heightUnitFromName(const char* name) {
     static const char* const metreNames[] = {"", "m", "metre", "metres", "meter", "meters"};
     static const char* const footNames[] = {"ft", "foot", "feet", "international foot"};

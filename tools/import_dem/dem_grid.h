@@ -96,6 +96,10 @@ struct CellBox {
 // when none is valid.
 bool validBox(int cols, int rows, CellBox* box);
 
+// Keeps only the box of importValues and importValid (cols wide, row-major), packed to the
+// box's own width from the start of the arrays.
+void cropToBox(int cols, const CellBox& box);
+
 // A height unit as a source names it, and what it is in metres.
 struct HeightUnit {
     bool known;

@@ -279,24 +279,31 @@ void warnOfUntaggedNoData(const HeightSource& source) {
     }
 }
 
-// A warp leaves NoData all round a projected grid turned to degrees: the extent shrinks to the
-// cells with data, so the bounds are those of the source's own cells, to within a cell.
-bool trimToData(SourceExtent* extent, int cols, int rows) {
+// A warp leaves NoData all round a projected grid turned to degrees: the grid shrinks to the
+// cells with data, so its bounds are those of the source's own cells, to within a cell. The
+// cells keep their size; a size given by hand is kept by warping the smaller extent again.
+void trimToData(SourceExtent* extent, int* cols, int* rows) {
     CellBox box;
-    if (!validBox(cols, rows, &box)) return false;
-    if (box.firstCol == 0 && box.lastCol == cols - 1 && box.firstRow == 0 &&
-        box.lastRow == rows - 1) {
-        return false;
-    }
-    const double cellWidth = (extent->east - extent->west) / cols;
-    const double cellHeight = (extent->north - extent->south) / rows;
+    if (!validBox(*cols, *rows, &box)) return;
+    const int width = box.lastCol - box.firstCol + 1;
+    const int height = box.lastRow - box.firstRow + 1;
+    if (width == *cols && height == *rows) return;
+    const double cellWidth = (extent->east - extent->west) / *cols;
+    const double cellHeight = (extent->north - extent->south) / *rows;
     const double west = extent->west;
     const double north = extent->north;
     extent->west = west + box.firstCol * cellWidth;
     extent->east = west + (box.lastCol + 1) * cellWidth;
     extent->north = north - box.firstRow * cellHeight;
     extent->south = north - (box.lastRow + 1) * cellHeight;
-    return true;
+    if (options.cols != 0) {
+        readHeightBand(*extent, *cols, *rows);
+        return;
+    }
+    cropToBox(*cols, box);
+    // The viewer's grid is at least 2 a side.
+    *cols = width < 2 ? 2 : width;
+    *rows = height < 2 ? 2 : height;
 }
 
 // The radius of the body, from the source's ellipsoid or the viewer's default.
@@ -338,17 +345,9 @@ void runImport(const ImportOptions& given) {
                source.hasRadius ? source.datum : "its datum");
         if (cols == 0) chooseGridSize(source.width, source.height, false, &cols, &rows);
         readHeightBand(extent, cols, rows);
-        if (!options.hasArea && trimToData(&extent, cols, rows)) {
-            // The source's own resolution over what is left, for the grid's shape.
-            const int width =
-                static_cast<int>(std::lround((extent.east - extent.west) / extent.pixelWidth));
-            const int height =
-                static_cast<int>(std::lround((extent.north - extent.south) / extent.pixelHeight));
-            if (options.cols == 0) chooseGridSize(width, height, false, &cols, &rows);
-            source.width = width;
-            source.height = height;
-            readHeightBand(extent, cols, rows);
-        }
+        if (!options.hasArea) trimToData(&extent, &cols, &rows);
+        source.width = cols;
+        source.height = rows;
     }
     const bool wholeGlobe = spansWholeGlobe(extent);
     const bool sphere = options.shape >= 0 ? options.shape == 1 : wholeGlobe;
@@ -400,11 +399,13 @@ void runImport(const ImportOptions& given) {
     }
 
     DescriptionExtras extras = {};
+    // A whole globe is exactly 360 by 180 degrees; elsewhere the poles still bound latitudes
+    // that arrive a rounding error past them.
     extras.hasBounds = true;
-    extras.west = extent.west;
-    extras.east = extent.east;
-    extras.north = extent.north;
-    extras.south = extent.south;
+    extras.west = wholeGlobe ? area.west : extent.west;
+    extras.east = wholeGlobe ? area.east : extent.east;
+    extras.north = wholeGlobe ? area.north : std::fmin(extent.north, 90.0);
+    extras.south = wholeGlobe ? area.south : std::fmax(extent.south, -90.0);
     extras.hasRadius = true;
     extras.radiusKm = radiusKm;
     extras.hasNoData = report.noDataCells > 0;
