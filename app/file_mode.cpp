@@ -293,5 +293,6 @@ bool startFromCommandLine(int* argc, char** argv, ImportFunction import) {
     printf("Shots      %s\n", viewer.screenshotDir);
     fflush(stdout);
     *argc = line.glutArgc;
+    argv[line.glutArgc] = nullptr;
     return true;
 }

@@ -6,13 +6,21 @@
 #include <cstdio>
 #include <cstring>
 
+// The length of path without its trailing slashes.
+static int withoutTrailingSlashes(const char* path) {
+    size_t length = strlen(path);
+    while (length > 0 && path[length - 1] == '/')
+        length--;
+    return static_cast<int>(length);
+}
+
 bool userFolder(const char* xdgValue, const char* home, const char* homeFallback, char* out,
                 size_t cap) {
     int n = -1;
     if (xdgValue != nullptr && xdgValue[0] == '/') {
-        n = snprintf(out, cap, "%s/ulvaro/", xdgValue);
+        n = snprintf(out, cap, "%.*s/ulvaro/", withoutTrailingSlashes(xdgValue), xdgValue);
     } else if (home != nullptr && home[0] == '/') {
-        n = snprintf(out, cap, "%s%s/ulvaro/", home, homeFallback);
+        n = snprintf(out, cap, "%.*s%s/ulvaro/", withoutTrailingSlashes(home), home, homeFallback);
     }
     return n > 0 && static_cast<size_t>(n) < cap;
 }

@@ -131,6 +131,9 @@ TEST(UserFolderTest, AbsoluteXdgValueElseHomeElseNone) {
     };
     const Case cases[] = {
         {"/x/cache", "/home/u", "/x/cache/ulvaro/"},
+        {"/x/cache//", "/home/u", "/x/cache/ulvaro/"},
+        {nullptr, "/home/u/", "/home/u/.cache/ulvaro/"},
+        {nullptr, "/", "/.cache/ulvaro/"},
         {"relative/cache", "/home/u", "/home/u/.cache/ulvaro/"},
         {"", "/home/u", "/home/u/.cache/ulvaro/"},
         {nullptr, "/home/u", "/home/u/.cache/ulvaro/"},
