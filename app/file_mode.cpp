@@ -123,8 +123,7 @@ void prepareSettings(char* settingsPath, size_t cap) {
     char folder[PATH_CAP];
     if (!userFolder(getenv("XDG_CONFIG_HOME"), getenv("HOME"), "/.config", folder, sizeof folder)) {
         fileModeFail(
-            "Cannot find a folder for the settings: neither XDG_CONFIG_HOME nor HOME "
-            "names one");
+            "Cannot find a folder for the settings: neither XDG_CONFIG_HOME nor HOME is set");
     }
     join(settingsPath, cap, folder, "Ulvaro.ini");
     struct stat info;
@@ -263,9 +262,7 @@ bool startFromCommandLine(int* argc, char** argv, ImportFunction import) {
     char cacheDir[PATH_CAP];
     if (!userFolder(getenv("XDG_CACHE_HOME"), getenv("HOME"), "/.cache", cacheDir,
                     sizeof cacheDir)) {
-        fileModeFail(
-            "Cannot find a folder for imports: neither XDG_CACHE_HOME nor HOME names "
-            "one");
+        fileModeFail("Cannot find a folder for imports: neither XDG_CACHE_HOME nor HOME is set");
     }
     if (!findExeDir(viewer.exeDir, PATH_CAP - 64)) viewer.exeDir[0] = '\0';
     char makeCull[PATH_CAP];
