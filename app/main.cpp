@@ -1,7 +1,10 @@
+#include "app/file_mode.h"
+#include "app/import_call.h"
 #include "app/platform.h"
 #include "app/startup.h"
 
 int main(int argc, char** argv) {
     secureStandardStreams();
-    runViewer(argc, argv);
+    const bool fileMode = startFromCommandLine(&argc, argv, importWithModule);
+    runViewer(argc, argv, fileMode);
 }

@@ -38,19 +38,29 @@ void resetProgramState() {
     setLoadStartValues();
 }
 
-void readLaunchFile() {
+void readLaunchFileIn(const char* folder) {
     char path[PATH_CAP];
-    if (snprintf(path, sizeof path, "%sUlvaro.tmp", viewer.exeDir) >= PATH_CAP ||
-        viewer.exeDir[0] == '\0') {
-        fatalError("\n<ERROR> Cannot open Ulvaro.tmp - Press any key");
+    FILE* file = nullptr;
+    if (folder[0] != '\0' && snprintf(path, sizeof path, "%sUlvaro.tmp", folder) < PATH_CAP) {
+        file = openRegularFile(path, "r");
     }
-    readLaunchFileAt(path, "Ulvaro.tmp");
+    if (file == nullptr) {
+        fatalError(
+            "\n<ERROR> Cannot open Ulvaro.tmp in %s - to view a terrain file, run ulvaro FILE - "
+            "Press any key",
+            folder[0] != '\0' ? folder : "the viewer's folder");
+    }
+    readLaunchText(file, "Ulvaro.tmp");
     if (viewer.gridCols < 2 || viewer.gridCols > MAX_GRID || viewer.gridRows < 2 ||
         viewer.gridRows > MAX_GRID) {
         fatalError(
             "\n<ERROR> Ulvaro.tmp grid %d x %d, each side must be 2 to %d points - Press any key",
             viewer.gridCols, viewer.gridRows, MAX_GRID);
     }
+}
+
+void readLaunchFile() {
+    readLaunchFileIn(viewer.exeDir);
 }
 
 // out = a + b + c; a path that does not fit is fatal.
@@ -114,16 +124,18 @@ void bindGridArrays() {
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
 }
 
-void runViewer(int argc, char** argv) {
+void runViewer(int argc, char** argv, bool pathsSet) {
     // Large blocks (a screenshot's image, the renderer's own buffers) come from the system and go
     // back to it whole. With glibc's sliding threshold every block after the first freed one
     // comes from the heap instead, and a long session of shots fragments it by megabytes.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     setStartValues();
     glutInit(&argc, argv);
-    if (!findExeDir(viewer.exeDir, PATH_CAP - 64)) viewer.exeDir[0] = '\0';
-    readLaunchFile();
-    buildPaths();
+    if (!pathsSet) {
+        if (!findExeDir(viewer.exeDir, PATH_CAP - 64)) viewer.exeDir[0] = '\0';
+        readLaunchFile();
+        buildPaths();
+    }
 
     openWindow();
     loadDataset(viewer.heightPath);

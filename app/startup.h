@@ -17,6 +17,10 @@ void setStartValues();
 // then the start values of start-up and of the loader. What every test starts from.
 void resetProgramState();
 
+// Reads and checks the launch file in folder (given with its trailing "/"); any problem is a
+// fatal error.
+void readLaunchFileIn(const char* folder);
+
 // Reads and checks the launch file beside the executable; any problem is a fatal error.
 void readLaunchFile();
 
@@ -32,5 +36,6 @@ void openWindow();
 // Points the OpenGL vertex, normal and colour arrays at the grid store; they never move.
 void bindGridArrays();
 
-// The whole program: start-up, loading and the GLUT main loop. Does not return.
-[[noreturn]] void runViewer(int argc, char** argv);
+// The whole program: start-up, loading and the GLUT main loop. Does not return. pathsSet: the
+// launch fields and paths are in place already (file mode), so no launch file is read here.
+[[noreturn]] void runViewer(int argc, char** argv, bool pathsSet = false);

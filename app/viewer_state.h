@@ -24,7 +24,8 @@ struct Trackball {
 
 struct ViewerState {
     // --- Start-up (app/startup): written once, before the window exists; read everywhere. ---
-    char exeDir[PATH_CAP];           // folder of the executable, with its trailing "/"
+    char exeDir[PATH_CAP];           // folder of the executable, with its trailing "/"; in
+                                     // file mode the folder the viewer was started in
     char datasetName[TEXT_CAP];      // launch line 1: base name of the dataset's files
     char dataDir[PATH_CAP];          // launch line 2: folder of the dataset, used as written
     int launchLow;                   // launch line 3: lower colour threshold, metres
@@ -37,6 +38,7 @@ struct ViewerState {
     int sphereFlag;                  // launch line 10: 1 builds a sphere, else a flat patch
     char heightExt[TEXT_CAP];        // launch line 11: height file extension; "B..." is a BMP
     char screenshotDir[PATH_CAP];    // exeDir + "screenshots/"
+    bool makeShotFolder;             // file mode: screenshotDir is made at the first shot
     char settingsPath[PATH_CAP];     // exeDir + "Ulvaro.ini"
     char descriptionPath[PATH_CAP];  // dataDir + datasetName + ".ini"
     char heightPath[PATH_CAP];       // dataDir + datasetName + "." + heightExt

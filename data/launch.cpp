@@ -97,6 +97,10 @@ LaunchFields parseLaunchFile(const char* text, size_t length) {
 void readLaunchFileAt(const char* path, const char* shownName) {
     FILE* file = openRegularFile(path, "r");
     if (file == nullptr) fatalError("\n<ERROR> Cannot open %s - Press any key", shownName);
+    readLaunchText(file, shownName);
+}
+
+void readLaunchText(FILE* file, const char* shownName) {
     // Eleven short lines; anything past this much cannot belong to a valid launch file.
     static char text[16 * 1024];
     size_t length = fread(text, 1, sizeof text, file);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 constexpr int LAUNCH_VALUES = 11;
 
@@ -47,6 +48,9 @@ LaunchFields parseLaunchFile(const char* text, size_t length);
 // Reads the launch file at path into the launch fields of `viewer`. A file that does not open,
 // a line too long or a value missing is a fatal error whose message names it shownName.
 void readLaunchFileAt(const char* path, const char* shownName);
+
+// The same for a launch file already open; closes it.
+void readLaunchText(FILE* file, const char* shownName);
 
 // The launch file's folder stands in for the executable's: exeDir becomes the folder of path,
 // with its trailing "/". A folder too long for exeDir is fatal.

@@ -1,6 +1,7 @@
 #include "ui/screenshots.h"
 
 #include <GL/freeglut.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,6 +121,7 @@ void toggleRecording() {
     viewer.recording = !viewer.recording;
     if (shotsPerTurn() > 1) viewer.shotNumber = 0;
     closeListFile();
+    if (viewer.recording && viewer.makeShotFolder) mkdir(viewer.screenshotDir, 0755);
     if (viewer.recording) openListFile();
 }
 

@@ -209,7 +209,9 @@ TEST_F(LaunchFileTest, MissingLaunchFileStops) {
             if (freopen("/dev/null", "r", stdin) == nullptr) abort();
             readLaunchFile();
         },
-        ::testing::ExitedWithCode(1), "\n<ERROR> Cannot open Ulvaro.tmp - Press any key");
+        ::testing::ExitedWithCode(1),
+        "\n<ERROR> Cannot open Ulvaro.tmp in /nonexistent-folder/ - to view a terrain file, run "
+        "ulvaro FILE - Press any key");
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ class StandardStreamsTest(ViewerTest):
         v = self.shell_viewer()  # no launch file: an error stop before any window
         v.start_shell('exec "$EXE" <&-')
         self.assertEqual(v.wait_exit(timeout=10), 1)
-        self.assertEqual(v.stderr(), "\n<ERROR> Cannot open Ulvaro.tmp - Press any key")
+        self.assertEqual(v.stderr(), "\n<ERROR> Cannot open Ulvaro.tmp in %s - to view a terrain "
+                         "file, run ulvaro FILE - Press any key" % v.path(""))
 
     def test_closed_stdin_at_a_continue_wait_brings_the_window_up(self):
         v = self.shell_viewer(settings=False)
@@ -201,14 +202,16 @@ class NotAFileTest(ViewerTest):
 
     def test_inputs_that_stop_the_viewer(self):
         cases = [
-            ("Ulvaro.tmp", "\n<ERROR> Cannot open Ulvaro.tmp - Press any key"),
+            ("Ulvaro.tmp", "\n<ERROR> Cannot open Ulvaro.tmp in {folder} - to view a terrain "
+             "file, run ulvaro FILE - Press any key"),
             ("crater.ini", "\n<ERROR> Cannot open file - Press any key"),
             ("crater.raw", "\n<ERROR> Cannot open file - Press any key"),
         ]
-        for name, message in cases:
+        for name, wanted in cases:
             for kind in ("fifo", "folder"):
                 with self.subTest(name=name, kind=kind):
                     v = self.viewer(None, settings=settings_text(), stdin="pipe")
+                    message = wanted.format(folder=v.path(""))
                     small_globe(v)
                     self.plant(v, name, kind)
                     v.start()

@@ -130,8 +130,10 @@ class ErrorStopTest(ViewerTest):
 
     def test_missing_launch_file(self):
         v = self.viewer(None, settings=settings_text(), stdin="pipe")
-        self.assert_stop(v, "\n<ERROR> Cannot open Ulvaro.tmp - Press any key", window=False)
-        self.assertEqual(v.stderr(), "\n<ERROR> Cannot open Ulvaro.tmp - Press any key")
+        message = ("\n<ERROR> Cannot open Ulvaro.tmp in %s/ - to view a terrain file, run "
+                   "ulvaro FILE - Press any key" % os.path.realpath(v.dir))
+        self.assert_stop(v, message, window=False)
+        self.assertEqual(v.stderr(), message)
         self.assertEqual(v.stdout(), "")
 
     def test_missing_description(self):

@@ -280,8 +280,11 @@ int chooseExaggeration(int lowest, int highest, const ImportArea& area, bool sph
     return e < 1 ? 1 : (e > 1000 ? 1000 : static_cast<int>(e));
 }
 
+const char* importFailPrefix = "import_dem: ";
+
 void importFail(const char* format, ...) {
-    fputs("import_dem: ", stderr);
+    fflush(stdout);
+    fputs(importFailPrefix, stderr);
     va_list args;
     va_start(args, format);
     vfprintf(stderr, format, args);

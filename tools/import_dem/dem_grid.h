@@ -135,5 +135,7 @@ void orientTexture(int cols, int rows, bool flipRows, bool flipCols);
 // 6 units on the 100-unit flat patch. At least 1.
 int chooseExaggeration(int lowest, int highest, const ImportArea& area, bool sphere);
 
-// Prints "import_dem: " and the message on standard error and exits with status 1.
+// Prints importFailPrefix and the message on standard error and exits with status 1. The
+// prefix names the program that imports: "import_dem: " unless that program sets another.
+extern const char* importFailPrefix;
 [[noreturn]] void importFail(const char* format, ...) __attribute__((format(printf, 1, 2)));

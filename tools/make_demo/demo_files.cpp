@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/default_settings.h"
 #include "data/description.h"
 #include "data/heights.h"
 #include "data/launch.h"
@@ -24,17 +25,6 @@ constexpr int PATH_SIZE = 4096;
 uint8_t heightBytes[DEMO_POINTS * 2];
 // One byte more than the DEM so that a longer file is noticed.
 uint8_t patchBytes[PATCH_POINTS * 2 + 1];
-
-// A user colour scale in the planet's own tones, dark basalt to bright dust and ice; a
-// near-black blue sky; one screenshot every ten degrees of a turn.
-const float DEMO_COLOURS[SETTINGS_COLOURS][3] = {
-    {0.10f, 0.05f, 0.05f}, {0.20f, 0.09f, 0.06f}, {0.32f, 0.14f, 0.08f}, {0.44f, 0.20f, 0.10f},
-    {0.55f, 0.27f, 0.13f}, {0.65f, 0.34f, 0.17f}, {0.74f, 0.42f, 0.22f}, {0.82f, 0.50f, 0.28f},
-    {0.88f, 0.59f, 0.36f}, {0.92f, 0.68f, 0.46f}, {0.95f, 0.77f, 0.58f}, {0.98f, 0.87f, 0.74f},
-    {1.00f, 1.00f, 1.00f},
-};
-const float DEMO_SKY[3] = {0.02f, 0.02f, 0.06f};
-constexpr int DEMO_TURN_FRAMES = 36;
 
 void joinPath(char* out, const char* dir, const char* name) {
     const int n = snprintf(out, PATH_SIZE, "%s%s", dir, name);
@@ -139,8 +129,10 @@ void writeDemoSet(const char* exeDir, const char* jacksboroPath) {
     writeLaunch(dataDir, "globe.tmp", globe);
     writeLaunch(exeDir, "Ulvaro.tmp", globe);
     char settings[1024];
-    if (!formatSettings(settings, sizeof settings, DEMO_COLOURS, DEMO_SKY, DEMO_TURN_FRAMES))
+    if (!formatSettings(settings, sizeof settings, DEFAULT_COLOURS, DEFAULT_BACKGROUND,
+                        DEFAULT_TURN_FRAMES)) {
         demoFail("settings too long\n");
+    }
     writeText(exeDir, "Ulvaro.ini", settings);
 
     writeDescription(dataDir, "jacksboro.ini", false, -85, -84, 37, 36);

@@ -1,0 +1,29 @@
+// The viewer's command line: nothing (the launch file beside the executable), or one terrain
+// file with the importer's options. freeglut's own options (-display, -geometry, ...) pass
+// through to glutInit either way. Parsing is pure: it writes only the CommandLine it is given
+// and reorders argv.
+#pragma once
+
+#include "tools/import_dem/import_options.h"
+
+enum class CommandAction {
+    launchFile,  // no file: start-up reads Ulvaro.tmp beside the executable, as ever
+    openFile,    // import (or find in the cache) import.source and show it
+    help,
+    version,
+    refuse,  // problem says what is wrong
+};
+
+struct CommandLine {
+    CommandAction action;
+    ImportOptions import;  // openFile: source is the file, plus the options given
+    int glutArgc;          // argv[0] and freeglut's options, moved to the front of argv
+    char problem[320];     // refuse: a sentence naming the argument
+};
+
+// What `ulvaro --help` prints.
+extern const char* const VIEWER_USAGE;
+
+// Reads argv. Without a terrain file or an option of the viewer's own, argv is left exactly as
+// it was and the action is launchFile.
+void parseCommandLine(int argc, char** argv, CommandLine* out);
