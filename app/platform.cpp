@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,27 @@ int createFileBeside(const char* path, char* tempPath, size_t cap) {
     }
     if (cap > 0) tempPath[0] = '\0';
     return -1;
+}
+
+bool replaceFile(const char* path, const void* data, size_t size) {
+    char partPath[PATH_MAX];
+    const int fd = createFileBeside(path, partPath, sizeof partPath);
+    if (fd < 0) return false;
+    const char* bytes = static_cast<const char*>(data);
+    bool ok = true;
+    for (size_t done = 0; ok && done < size;) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = close(fd) == 0 && ok;
+    // rename replaces whatever is at path, a symbolic link included, without following it.
+    if (ok && rename(partPath, path) == 0) return true;
+    const int saved = errno;
+    unlink(partPath);
+    errno = saved;
+    return false;
 }
 
 void endProcess(int status) {

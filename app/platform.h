@@ -38,5 +38,9 @@ FILE* openRegularFile(const char* path, const char* mode);
 // through, and no reader ever sees a partial file under the final name.
 int createFileBeside(const char* path, char* tempPath, size_t cap);
 
+// Writes size bytes to a new file made by createFileBeside and renames it over path. False,
+// with errno set, when any step fails; nothing is left behind then.
+bool replaceFile(const char* path, const void* data, size_t size);
+
 // Ends the process with the given status after flushing the console streams.
 [[noreturn]] void endProcess(int status);

@@ -1,8 +1,8 @@
 #include "data/cull_table.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/console.h"
 #include "app/platform.h"
@@ -30,26 +30,9 @@ void loadCullTable() {
 }
 
 void writeCullTable() {
-    char partPath[PATH_CAP + 64];
-    const int fd = createFileBeside(viewer.cullPath, partPath, sizeof partPath);
-    FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
-    if (file == nullptr) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(partPath);
-        }
-        fatalError("\n<ERROR> Cannot write %s - Press any key", viewer.cullPath);
-    }
-    const size_t written = fwrite(cullTable, 1, sizeof cullTable, file);
-    const bool closed = fclose(file) == 0;
-    if (!closed || written != sizeof cullTable) {
-        unlink(partPath);
-        fatalError("\n<ERROR> Wrote %zu of the %zu bytes of %s - Press any key", written,
-                   sizeof cullTable, viewer.cullPath);
-    }
-    // The finished table replaces whatever is at its name, a link included, in one step.
-    if (rename(partPath, viewer.cullPath) != 0) {
-        unlink(partPath);
-        fatalError("\n<ERROR> Cannot write %s - Press any key", viewer.cullPath);
+    // A new file renamed over the old name: a link there is replaced, not written through.
+    if (!replaceFile(viewer.cullPath, cullTable, sizeof cullTable)) {
+        fatalError("\n<ERROR> Cannot write %s: %s - Press any key", viewer.cullPath,
+                   strerror(errno));
     }
 }

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/platform.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/description.h"

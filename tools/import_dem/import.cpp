@@ -15,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/platform.h"
 #include "app/viewer_state.h"
 #include "data/description.h"
 #include "data/launch.h"
