@@ -540,8 +540,8 @@ class RefusalTest(ImportTest):
                 with open(target) as f:
                     self.assertEqual(f.read(), "precious\n")
         self.assertEqual(os.path.getsize(os.path.join(data, "g.i16")), 400)
-        self.assertEqual([n for n in os.listdir(data) if n.startswith(".")], [],
-                         "no temporary file left behind")
+        self.assertEqual([n for n in os.listdir(data) if n.startswith(".") or n.endswith(".part")],
+                         [], "no temporary file left behind")
 
     def test_whole_globe_without_a_cull_maker_is_refused_up_front(self):
         write_i16(self.path("globe.raw"), [1000] * (36 * 18))
