@@ -96,6 +96,35 @@ class InstallTest(unittest.TestCase):
         self.assertIn("Wrote      %s" % cull, done.stdout)
         self.assertEqual(os.path.getsize(cull), CULL_BYTES)
 
+    def test_installed_viewer_imports_a_file_with_its_installed_module(self):
+        # The import runs before any window, so without a display the viewer gets as far as
+        # the cache, then stops at the window; the installed module is what imported.
+        with open(os.path.join(self.work, "patch.asc"), "w") as f:
+            f.write("ncols 20\nnrows 10\nxllcorner 10\nyllcorner 40\ncellsize 0.01\n")
+            for r in range(10):
+                f.write(" ".join(str(200 + 10 * r + c) for c in range(20)) + "\n")
+        done = run(["gdal_translate", "-q", "-a_srs", "EPSG:4326", "patch.asc", "patch.tif"],
+                   self.work)
+        self.assertEqual(done.returncode, 0, done.stdout)
+        home = os.path.join(self.work, "home")
+        os.mkdir(home)
+        env = {"PATH": os.environ.get("PATH", ""), "HOME": home}
+        ulvaro = os.path.join(self.prefix, "bin", "ulvaro")
+        done = subprocess.run([ulvaro, "--version"], cwd=self.work, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertRegex(done.stdout, r"^ulvaro \d+\.\d+\.\d+\n$")
+        done = subprocess.run([ulvaro, "patch.tif"], cwd=self.work, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        self.assertIn("Importing  patch.tif into %s/.cache/ulvaro/" % home, done.stdout)
+        self.assertNotEqual(done.returncode, 0, "no display, so no window")
+        cached = [n for n in os.listdir(os.path.join(home, ".cache", "ulvaro"))]
+        self.assertEqual(len(cached), 1, cached)
+        self.assertTrue(os.path.isfile(os.path.join(home, ".cache", "ulvaro", cached[0],
+                                                    "patch", "patch.i16")))
+        self.assertEqual(os.listdir(os.path.join(self.prefix, "bin")).count("Ulvaro.tmp"), 0,
+                         "nothing written beside the installed viewer")
+
 
 if __name__ == "__main__":
     unittest.main()
