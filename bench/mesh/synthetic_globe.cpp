@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/viewer_state.h"
+#include "data/default_settings.h"
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/heights.h"
@@ -54,12 +55,6 @@ bool writeSyntheticGlobe(const char* dir) {
     const bool written = fwrite(bytes.data(), 1, bytes.size(), raw) == bytes.size();
     if (fclose(raw) != 0 || !written) return false;
 
-    float scale[SETTINGS_COLOURS][3];
-    for (int i = 0; i < SETTINGS_COLOURS; i++) {
-        scale[i][0] = static_cast<float>(i / 12.0);
-        scale[i][1] = 0.5f;
-        scale[i][2] = static_cast<float>(1.0 - i / 12.0);
-    }
     const float background[3] = {0.0f, 0.0f, 0.2f};
     char settings[1024];
     char description[128];
@@ -69,7 +64,7 @@ bool writeSyntheticGlobe(const char* dir) {
     return formatDescription(description, sizeof description, true, -180, 180, 90, -90,
                              DescriptionExtras{}) &&
            formatLaunch(launch, sizeof launch, values) &&
-           formatSettings(settings, sizeof settings, scale, background, 36) &&
+           formatSettings(settings, sizeof settings, DEFAULT_COLOURS, background, 36) &&
            writeText(base + "globe.ini", description) && writeText(base + "Ulvaro.ini", settings) &&
            writeText(base + "Ulvaro.tmp", launch);
 }

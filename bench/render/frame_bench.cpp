@@ -25,6 +25,7 @@
 #include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/default_settings.h"
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/launch.h"
@@ -92,12 +93,6 @@ std::string writeSyntheticGlobe() {
             heights[r * MAX_GRID + c] = static_cast<int16_t>(h);
         }
     }
-    float scale[SETTINGS_COLOURS][3];
-    for (int i = 0; i < SETTINGS_COLOURS; i++) {
-        scale[i][0] = static_cast<float>(i / 12.0);
-        scale[i][1] = 0.5f;
-        scale[i][2] = static_cast<float>(1.0 - i / 12.0);
-    }
     const float background[3] = {0.0f, 0.0f, 0.0f};
     char settings[1024];
     char launch[PATH_CAP + 256];
@@ -105,7 +100,7 @@ std::string writeSyntheticGlobe() {
                                  10,      MAX_GRID,    MAX_GRID, 1,    "raw"};
     char description[128];
     if (!formatLaunch(launch, sizeof launch, values) ||
-        !formatSettings(settings, sizeof settings, scale, background, 36) ||
+        !formatSettings(settings, sizeof settings, DEFAULT_COLOURS, background, 36) ||
         !formatDescription(description, sizeof description, true, -180, 180, 90, -90,
                            DescriptionExtras{})) {
         return "";

@@ -28,6 +28,7 @@
 #include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/default_settings.h"
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/launch.h"
@@ -82,15 +83,9 @@ void writeDataset() {
         abort();
     }
     writeText(workDir + "bench.ini", description);
-    float scale[SETTINGS_COLOURS][3];
-    for (int i = 0; i < SETTINGS_COLOURS; i++) {
-        scale[i][0] = static_cast<float>(i / 12.0);
-        scale[i][1] = 0.5f;
-        scale[i][2] = static_cast<float>(1.0 - i / 12.0);
-    }
     const float background[3] = {0.0f, 0.0f, 0.2f};
     char settings[1024];
-    if (!formatSettings(settings, sizeof settings, scale, background, 36)) abort();
+    if (!formatSettings(settings, sizeof settings, DEFAULT_COLOURS, background, 36)) abort();
     writeText(workDir + "Ulvaro.ini", settings);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/viewer_state.h"
+#include "data/default_settings.h"
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/heights.h"
@@ -121,12 +122,6 @@ bool writeTestGlobe(const char* folder) {
     }
 
     const std::string dir = folder;
-    float scale[SETTINGS_COLOURS][3];
-    for (int i = 0; i < SETTINGS_COLOURS; i++) {
-        scale[i][0] = static_cast<float>(i / 12.0);
-        scale[i][1] = 0.5f;
-        scale[i][2] = static_cast<float>(1.0 - i / 12.0);
-    }
     const float background[3] = {0.0f, 0.0f, 0.0f};
     char settings[1024];
     char description[128];
@@ -136,7 +131,7 @@ bool writeTestGlobe(const char* folder) {
     return formatDescription(description, sizeof description, true, -180, 180, 90, -90,
                              DescriptionExtras{}) &&
            formatLaunch(launch, sizeof launch, values) &&
-           formatSettings(settings, sizeof settings, scale, background, 36) &&
+           formatSettings(settings, sizeof settings, DEFAULT_COLOURS, background, 36) &&
            writeFile(dir + "cullglobe.i16", fileBytes, sizeof fileBytes) &&
            writeText(dir + "cullglobe.ini", description) && writeText(dir + "Ulvaro.tmp", launch) &&
            writeText(dir + "Ulvaro.ini", settings);
