@@ -2,12 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
-#include "app/platform.h"
 #include "app/viewer_state.h"
 #include "data/grid.h"
+#include "data/texture_map.h"
 
 static_assert(offsetof(Colour, r) == 0 && offsetof(Colour, g) == 1, "red, green lead a Colour");
 
@@ -21,7 +20,7 @@ static int16_t bandColumns[3][MAX_GRID + 2];
 static constexpr int16_t NO_NEIGHBOUR = INT16_MAX;
 
 // The texture file as read, row-major red, green, blue.
-static uint8_t textureBytes[MAX_GRID * MAX_GRID * 3];
+static uint8_t textureBytes[textureMapSize(MAX_GRID, MAX_GRID)];
 
 // Bands by truncating division, counted out step by step from zero in both directions.
 static void buildBandTable(int interval) {
@@ -112,7 +111,7 @@ static constexpr int TEXTURE_BAND = 8;
 static constexpr int TEXTURE_BLOCK = 32;
 
 static void copyTexturePoint(int col, int row, int cols) {
-    const uint8_t* in = &textureBytes[(static_cast<size_t>(row) * cols + col) * 3];
+    const uint8_t* in = &textureBytes[texturePointAt(col, row, cols)];
     Colour& c = colours[cellIndex(col, row)];
     memcpy(&c, in, 2);  // red and green, the first two bytes of a Colour
     c.b = in[2];
@@ -121,21 +120,13 @@ static void copyTexturePoint(int col, int row, int cols) {
 // One bulk read, then the bytes go where per-byte reads would have put them: whole points in
 // file order, and a point cut short by the end of the file keeps the components it lacks.
 void loadTextureMap(const char* path) {
-    FILE* file = openRegularFile(path, "rb");
-    if (file == nullptr) {
-        fprintf(stderr, "\nCannot find texture map");
-        return;
-    }
-    viewer.colourScale = 9;
-    // Unbuffered, so the read goes straight into textureBytes and stdio allocates no buffer.
-    setvbuf(file, nullptr, _IONBF, 0);
     const int cols = viewer.gridCols;
     const int rows = viewer.gridRows;
-    const size_t wanted = static_cast<size_t>(cols) * static_cast<size_t>(rows) * 3;
-    const size_t got = fread(textureBytes, 1, wanted, file);
-    fclose(file);
+    size_t got = 0;
+    if (!readTextureMap(path, textureBytes, cols, rows, &got)) return;
+    viewer.colourScale = 9;
 
-    const int points = static_cast<int>(got / 3);
+    const int points = static_cast<int>(got / TEXTURE_POINT_BYTES);
     const int fullRows = points / cols;
     for (int band = 0; band < fullRows; band += TEXTURE_BAND) {
         const int end = band + TEXTURE_BAND < fullRows ? band + TEXTURE_BAND : fullRows;
@@ -149,11 +140,12 @@ void loadTextureMap(const char* path) {
     }
     for (int col = 0; col < points % cols; col++)
         copyTexturePoint(col, fullRows, cols);
-    const size_t spare = got % 3;
+    const size_t spare = got % TEXTURE_POINT_BYTES;
     if (spare > 0) {
         Colour& c = colours[cellIndex(points % cols, points / cols)];
-        c.r = textureBytes[static_cast<size_t>(points) * 3];
-        if (spare == 2) c.g = textureBytes[static_cast<size_t>(points) * 3 + 1];
+        const uint8_t* cut = &textureBytes[texturePointAt(points % cols, points / cols, cols)];
+        c.r = cut[0];
+        if (spare == 2) c.g = cut[1];
     }
 
     if (viewer.contoursOn) markContours();

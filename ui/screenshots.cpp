@@ -11,6 +11,7 @@
 #include "app/platform.h"
 #include "app/viewer_state.h"
 #include "data/bmp.h"
+#include "data/shot_list.h"
 #include "render/trackball.h"
 
 int shotsPerTurn() {
@@ -90,26 +91,9 @@ static void joinName(char* path, size_t cap, const char* dir, const char* name) 
     if (static_cast<size_t>(snprintf(path, cap, "%s%s", dir, name)) >= cap) path[0] = '\0';
 }
 
-// Creates the list file as a new file and puts it in place at once: the lines written later go
-// to that file, whatever is done to its name meanwhile.
-static FILE* createListFile(const char* dir) {
-    char path[PATH_CAP];
-    joinName(path, sizeof path, dir, "Ulvaro.lst");
-    if (path[0] == '\0') return nullptr;
-    char partPath[PATH_CAP + 64];
-    const int fd = createFileBeside(path, partPath, sizeof partPath);
-    if (fd < 0) return nullptr;
-    FILE* file = rename(partPath, path) == 0 ? fdopen(fd, "w") : nullptr;
-    if (file == nullptr) {
-        close(fd);
-        unlink(partPath);
-    }
-    return file;
-}
-
 static void openListFile() {
-    viewer.listFile = createListFile(viewer.screenshotDir);
-    if (viewer.listFile == nullptr) viewer.listFile = createListFile(viewer.exeDir);
+    viewer.listFile = createShotList(viewer.screenshotDir);
+    if (viewer.listFile == nullptr) viewer.listFile = createShotList(viewer.exeDir);
 }
 
 static void closeListFile() {
@@ -127,17 +111,11 @@ void toggleRecording() {
 
 void prepareShot(char* shotPath, char* fallbackPath, size_t cap) {
     viewer.shotNumber++;
-    char number[16];
-    snprintf(number, sizeof number, "%04d", viewer.shotNumber);
-    char name[32];
-    snprintf(name, sizeof name, "%s%s%s", "Ulvaro", number, ".bmp");
+    char name[SHOT_NAME_CAP];
+    formatShotName(name, viewer.shotNumber);
     joinName(shotPath, cap, viewer.screenshotDir, name);
     joinName(fallbackPath, cap, viewer.exeDir, name);
-    if (viewer.listFile != nullptr) {
-        fprintf(viewer.listFile, "%s%s%s\n", "Ulvaro", number, ".bmp");
-        // On disk before the image, so a reader of the list never misses a shot it can see.
-        fflush(viewer.listFile);
-    }
+    if (viewer.listFile != nullptr) appendShotList(viewer.listFile, name);
 }
 
 void finishShot() {

@@ -17,6 +17,7 @@
 #include "colour/scales.h"
 #include "data/grid.h"
 #include "data/loader.h"
+#include "data/texture_map.h"
 
 namespace {
 
@@ -77,14 +78,13 @@ const char* texturePath() {
     static char path[64] = "";
     if (path[0] != 0) return path;
     snprintf(path, sizeof path, "/tmp/colour_bench_%d.raw", static_cast<int>(getpid()));
-    FILE* file = fopen(path, "wb");
-    if (file == nullptr) abort();
+    static uint8_t map[textureMapSize(MAX_GRID, MAX_GRID)];
     uint32_t noise = 777u;
-    for (int p = 0; p < MAX_GRID * MAX_GRID * 3; p++) {
+    for (uint8_t& byte : map) {
         noise = noise * 1664525u + 1013904223u;
-        fputc(static_cast<int>(noise >> 24), file);
+        byte = static_cast<uint8_t>(noise >> 24);
     }
-    fclose(file);
+    if (!writeTextureMap(path, map, MAX_GRID, MAX_GRID)) abort();
     atexit([] { remove(texturePath()); });
     return path;
 }

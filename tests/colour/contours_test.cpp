@@ -253,6 +253,7 @@ class TextureTest : public ContoursTest {
     }
     void TearDown() override { remove(path.c_str()); }
 
+    // Bytes of any length, not a map: the loader must cope with files cut short or too long.
     void writeTexture(const std::vector<uint8_t>& bytes) const {
         FILE* file = fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);

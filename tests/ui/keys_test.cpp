@@ -2,9 +2,11 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "data/texture_map.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
@@ -46,16 +48,13 @@ class KeyTest : public UiTest {
 
     // A texture file for the 8 x 8 grid whose colour at (c, r) is (c, r, 200).
     void writeTexture() {
-        FILE* file = fopen(viewer.texturePath, "wb");
-        ASSERT_NE(file, nullptr);
+        uint8_t map[textureMapSize(8, 8)];
         for (int r = 0; r < 8; r++) {
-            for (int c = 0; c < 8; c++) {
-                const unsigned char rgb[3] = {static_cast<unsigned char>(c),
-                                              static_cast<unsigned char>(r), 200};
-                fwrite(rgb, 1, 3, file);
-            }
+            for (int c = 0; c < 8; c++)
+                putTexturePoint(&map[texturePointAt(c, r, 8)], static_cast<uint8_t>(c),
+                                static_cast<uint8_t>(r), 200);
         }
-        fclose(file);
+        ASSERT_TRUE(writeTextureMap(viewer.texturePath, map, 8, 8));
     }
 
     static bool showsTexture() {

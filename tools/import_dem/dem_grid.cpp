@@ -14,9 +14,9 @@
 
 double importValues[IMPORT_POINTS];
 uint8_t importValid[IMPORT_POINTS];
-uint8_t textureRead[IMPORT_POINTS * 3];
+uint8_t textureRead[textureMapSize(MAX_GRID, MAX_GRID)];
 int16_t importHeights[IMPORT_POINTS];
-uint8_t importTexture[IMPORT_POINTS * 3];
+uint8_t importTexture[textureMapSize(MAX_GRID, MAX_GRID)];
 
 namespace {
 
@@ -263,8 +263,8 @@ void orientTexture(int cols, int rows, bool flipRows, bool flipCols) {
         const int outRow = flipRows ? rows - 1 - row : row;
         for (int col = 0; col < cols; col++) {
             const int outCol = flipCols ? cols - 1 - col : col;
-            memcpy(&importTexture[3 * (outRow * cols + outCol)],
-                   &textureRead[3 * (row * cols + col)], 3);
+            memcpy(&importTexture[texturePointAt(outCol, outRow, cols)],
+                   &textureRead[texturePointAt(col, row, cols)], TEXTURE_POINT_BYTES);
         }
     }
 }

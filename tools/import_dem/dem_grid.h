@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "data/grid.h"
+#include "data/texture_map.h"
 
 constexpr int IMPORT_POINTS = MAX_GRID * MAX_GRID;
 
@@ -15,11 +16,11 @@ constexpr int IMPORT_POINTS = MAX_GRID * MAX_GRID;
 extern double importValues[IMPORT_POINTS];
 // 1 where importValues holds a valid value, 0 where the source had no data.
 extern uint8_t importValid[IMPORT_POINTS];
-// Resampled texture image, red, green, blue a point, in the image's own order.
-extern uint8_t textureRead[IMPORT_POINTS * 3];
+// Resampled texture image in the texture map's layout, but in the image's own order.
+extern uint8_t textureRead[textureMapSize(MAX_GRID, MAX_GRID)];
 // The viewer's grid: heights in metres and texture colours, row 0 north, column 0 west.
 extern int16_t importHeights[IMPORT_POINTS];
-extern uint8_t importTexture[IMPORT_POINTS * 3];
+extern uint8_t importTexture[textureMapSize(MAX_GRID, MAX_GRID)];
 
 // Where a source grid lies, in degrees, and which way its rows and columns run.
 struct SourceExtent {

@@ -337,16 +337,17 @@ void readTextureImage(const char* path, int cols, int rows, bool* flipRows, bool
     if (bands >= 3) {
         int bandList[3] = {1, 2, 3};
         err = GDALDatasetRasterIOEx(image, GF_Read, 0, 0, width, height, textureRead, cols, rows,
-                                    GDT_Byte, 3, bandList, 3, 3 * static_cast<GSpacing>(cols), 1,
-                                    &extra);
+                                    GDT_Byte, 3, bandList, TEXTURE_POINT_BYTES,
+                                    TEXTURE_POINT_BYTES * static_cast<GSpacing>(cols), 1, &extra);
     } else {
         err = GDALRasterIOEx(first, GF_Read, 0, 0, width, height, textureRead, cols, rows, GDT_Byte,
-                             3, 3 * static_cast<GSpacing>(cols), &extra);
+                             TEXTURE_POINT_BYTES, TEXTURE_POINT_BYTES * static_cast<GSpacing>(cols),
+                             &extra);
     }
     if (err != CE_None) importFail("cannot read the texture image %s: %s\n", path, gdalReason());
     if (bands < 3) {
         for (int i = 0; i < cols * rows; i++) {
-            uint8_t* p = &textureRead[3 * i];
+            uint8_t* p = &textureRead[TEXTURE_POINT_BYTES * i];
             if (palette != nullptr) {
                 const GDALColorEntry* entry = GDALGetColorEntry(palette, p[0]);
                 const uint8_t r = entry ? static_cast<uint8_t>(entry->c1) : 0;

@@ -19,6 +19,7 @@
 #include "app/viewer_state.h"
 #include "data/description.h"
 #include "data/launch.h"
+#include "data/texture_map.h"
 #include "tools/import_dem/dem_files.h"
 #include "tools/import_dem/dem_grid.h"
 #include "tools/import_dem/dem_source.h"
@@ -51,11 +52,16 @@ void joinPath(char* out, const char* dir, const char* name, const char* ext) {
     }
 }
 
+// Reports a file written, or stops when it could not be.
+void reportWrite(const char* path, bool written) {
+    if (!written) importFail("cannot write %s: %s\n", path, strerror(errno));
+    printf("Wrote      %s\n", path);
+}
+
 // Written whole under a new name and renamed over the final one: a reader never sees half a
 // file, and a link planted at the final name is replaced, not followed.
 void writeFile(const char* path, const void* data, size_t size) {
-    if (!replaceFile(path, data, size)) importFail("cannot write %s: %s\n", path, strerror(errno));
-    printf("Wrote      %s\n", path);
+    reportWrite(path, replaceFile(path, data, size));
 }
 
 // Finds the cull table maker: the one named on the command line, the one beside this
@@ -231,7 +237,7 @@ void writeDataset(const char* dataDir, const char* launchPath, const LaunchValue
 
     if (options.texture != nullptr) {
         joinPath(path, dataDir, options.name, ".raw");
-        writeFile(path, importTexture, static_cast<size_t>(points) * 3);
+        reportWrite(path, writeTextureMap(path, importTexture, launch.cols, launch.rows));
     }
 
     if (!formatLaunch(text, sizeof text, launch)) importFail("the launch file is too long\n");

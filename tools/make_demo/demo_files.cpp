@@ -15,6 +15,7 @@
 #include "data/heights.h"
 #include "data/launch.h"
 #include "data/settings.h"
+#include "data/texture_map.h"
 #include "tools/make_demo/demo_terrain.h"
 
 namespace {
@@ -120,7 +121,10 @@ void writeDemoSet(const char* exeDir, const char* jacksboroPath) {
     for (int i = 0; i < DEMO_POINTS; i++)
         putRawHeight(heightBytes + 2 * i, demoHeights[i]);
     writeBytes(dataDir, "MarsDemo.i16", heightBytes, sizeof heightBytes);
-    writeBytes(dataDir, "MarsDemo.raw", demoTexture, sizeof demoTexture);
+    char texturePath[PATH_SIZE];
+    joinPath(texturePath, dataDir, "MarsDemo.raw");
+    if (!writeTextureMap(texturePath, demoTexture, DEMO_SIZE, DEMO_SIZE))
+        demoFail("cannot write %s: %s\n", texturePath, strerror(errno));
     writeDescription(dataDir, "MarsDemo.ini", true, -180, 180, 90, -90);
     // Blue lowlands, green at the datum, red and white up the great volcanoes; exaggerated
     // ten times, the relief stands out against a 45-unit globe without hiding its shape.

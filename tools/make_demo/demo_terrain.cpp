@@ -8,7 +8,7 @@
 #include <cmath>
 
 int16_t demoHeights[DEMO_POINTS];
-uint8_t demoTexture[DEMO_POINTS * 3];
+uint8_t demoTexture[textureMapSize(DEMO_SIZE, DEMO_SIZE)];
 
 namespace {
 
@@ -560,9 +560,10 @@ void buildDemoTexture() {
                 c.b = lerp(c.b, targets[k]->b, blends[k]);
             }
             const float grain = lit * (1.0f + 0.06f * detail[i]);
-            demoTexture[3 * i] = static_cast<uint8_t>(255.0f * clamp01(c.r * grain));
-            demoTexture[3 * i + 1] = static_cast<uint8_t>(255.0f * clamp01(c.g * grain));
-            demoTexture[3 * i + 2] = static_cast<uint8_t>(255.0f * clamp01(c.b * grain));
+            putTexturePoint(&demoTexture[texturePointAt(col, row, DEMO_SIZE)],
+                            static_cast<uint8_t>(255.0f * clamp01(c.r * grain)),
+                            static_cast<uint8_t>(255.0f * clamp01(c.g * grain)),
+                            static_cast<uint8_t>(255.0f * clamp01(c.b * grain)));
         }
     }
 }

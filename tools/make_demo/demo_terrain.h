@@ -6,14 +6,15 @@
 #include <cstdint>
 
 #include "data/grid.h"
+#include "data/texture_map.h"
 
 constexpr int DEMO_SIZE = MAX_GRID;
 constexpr int DEMO_POINTS = DEMO_SIZE * DEMO_SIZE;
 
 // Heights in metres, row-major; written by buildDemoHeights.
 extern int16_t demoHeights[DEMO_POINTS];
-// Red, green, blue per point, row-major; written by buildDemoTexture.
-extern uint8_t demoTexture[DEMO_POINTS * 3];
+// The texture map file's bytes; written by buildDemoTexture.
+extern uint8_t demoTexture[textureMapSize(DEMO_SIZE, DEMO_SIZE)];
 
 // Latitude of a grid row and longitude east of the first column, degrees. The rows run from
 // 90 to -90 inclusive; the columns do not repeat the first one at 360.
