@@ -18,6 +18,7 @@
 #include "app/platform.h"
 #include "app/viewer_state.h"
 #include "data/description.h"
+#include "data/heights.h"
 #include "data/launch.h"
 #include "data/texture_map.h"
 #include "tools/import_dem/dem_files.h"
@@ -219,11 +220,8 @@ void writeDataset(const char* dataDir, const char* launchPath, const LaunchValue
     const int points = launch.cols * launch.rows;
     char path[PATH_CAP];
     static uint8_t bytes[IMPORT_POINTS * 2];
-    for (int i = 0; i < points; i++) {
-        const uint16_t bits = static_cast<uint16_t>(importHeights[i]);
-        bytes[2 * i] = static_cast<uint8_t>(bits & 0xff);
-        bytes[2 * i + 1] = static_cast<uint8_t>(bits >> 8);
-    }
+    for (int i = 0; i < points; i++)
+        putRawHeight(&bytes[2 * i], importHeights[i]);
     joinPath(path, dataDir, options.name, ".i16");
     writeFile(path, bytes, static_cast<size_t>(points) * 2);
 
