@@ -1,0 +1,34 @@
+// The terrain point under the window pointer, found on the CPU: the ray through the pointer's
+// pixel is marched over the height field inside the shell (or slab) the relief can occupy and
+// refined where it first passes from above the ground to below it, on the side the picture
+// shows. It needs no render and no read-back, so it can follow every pointer motion. Reads
+// the grid, the geometry's state, the projection and the body rotation; writes nothing.
+#pragma once
+
+// What lies under the pointer.
+struct PointerReading {
+    bool onBody;  // the ray meets the terrain; nothing below holds otherwise
+    double col;   // fractional grid position of the hit
+    double row;
+    int nearestCol;  // the grid point nearest the hit, the one whose height is read
+    int nearestRow;
+    double longitude;  // geographic degrees of the hit, north-positive
+    double latitude;
+    int height;   // metres at the nearest point, truncated as the markers read it
+    bool noData;  // the nearest point holds no data: the height means nothing
+};
+
+// The ray through the centre of window pixel (x, y), from the eye, in the body's own
+// coordinates: the frame's frustum with its half extents, the camera distance zoom on the
+// projection and the body rotation (column-major) as the model-view matrix. The direction is
+// scaled so that one unit of ray parameter is one unit of depth in front of the eye.
+void pixelRay(int x, int y, int width, int height, float halfWidth, float halfHeight, float zoom,
+              const float bodyMatrix[16], double origin[3], double direction[3]);
+
+// The first point where the ray, between the near and far planes, enters the terrain from
+// above; false when it meets none. The fractional grid column and row of the hit.
+bool castTerrainRay(const double origin[3], const double direction[3], double* col, double* row);
+
+// The reading for window pixel (x, y) with the current window size, projection and body
+// rotation.
+void readPointer(int x, int y, PointerReading* reading);
