@@ -1,8 +1,8 @@
 // The terrain point under the window pointer, found on the CPU: the ray through the pointer's
-// pixel is marched over the height field inside the shell (or slab) the relief can occupy and
-// refined where it first passes from above the ground to below it, on the side the picture
-// shows. It needs no render and no read-back, so it can follow every pointer motion. Reads
-// the grid, the geometry's state, the projection and the body rotation; writes nothing.
+// pixel is walked through the shell (or slab) the relief can occupy, and the drawn triangles of
+// the grid cells it passes are tested against it, so the answer is the surface the picture
+// shows. It needs no render and no read-back, so it can follow every pointer motion. Reads the
+// positions, the grid, the projection and the body rotation; writes nothing.
 #pragma once
 
 // What lies under the pointer.

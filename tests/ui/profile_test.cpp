@@ -138,16 +138,28 @@ TEST_F(ProfileTest, GreatCircleOnASphereAgreesWithSphericalTrigonometry) {
 
 TEST_F(ProfileTest, WholeGlobePathAcrossTheSeamKeepsItsHeights) {
     setArea(360, 180, 1, -180, 180, 90, -90);
-    // One degree either side of the first and last columns: the short way crosses the seam.
-    setMarkers(358, 90, 2, 90);
+    // Either side of the last and first columns, and off the rows: the short way crosses the
+    // seam with samples between column 359 and column 0.
+    setMarkers(358, 90, 1, 92);
     buildProfile(&profile);
-    ASSERT_EQ(profile.count, 5);
-    EXPECT_NEAR(profile.lengthKm, 4 * 3397.0 * RAD, 0.1);
-    const double heights[] = {3580, 3590, 0, 10, 20};  // columns 358, 359, 0, 1, 2 at row 90
-    for (int i = 0; i < 5; i++) {
-        ASSERT_FALSE(profile.samples[i].noData) << i;
-        EXPECT_NEAR(profile.samples[i].height, heights[i] + 270 - 500, 0.01) << i;
+    EXPECT_NEAR(profile.lengthKm, haversineKm(178, 0, -179, -2, 3397.0), 0.1);
+    int betweenSeam = 0;
+    for (int i = 0; i < profile.count; i++) {
+        const ProfileSample& s = profile.samples[i];
+        ASSERT_FALSE(s.noData) << i;
+        // Bilinear over the grid closed round the globe: column 360 is column 0.
+        const double col = std::fmod(s.longitude + 180.0 + 360.0, 360.0);
+        const double row = 90.0 - s.latitude;
+        const int c0 = static_cast<int>(col);
+        const int r0 = static_cast<int>(row);
+        const double fc = col - c0, fr = row - r0;
+        auto h = [](int c, int r) { return 10.0 * (c % 360) + 3.0 * r; };
+        const double expected = (1 - fc) * (1 - fr) * h(c0, r0) + fc * (1 - fr) * h(c0 + 1, r0) +
+                                (1 - fc) * fr * h(c0, r0 + 1) + fc * fr * h(c0 + 1, r0 + 1);
+        EXPECT_NEAR(s.height, expected - 500.0, 0.05) << i;
+        if (c0 == 359 && fc > 0.0) betweenSeam++;
     }
+    EXPECT_GT(betweenSeam, 0);
 }
 
 TEST_F(ProfileTest, StraightLineOnAPatch) {
