@@ -306,6 +306,8 @@ bool castTerrainRay(const double origin[3], const double direction[3], double* c
 
 void readPointer(int x, int y, PointerReading* reading) {
     *reading = PointerReading{};
+    // Before the first reshape there is no window to look through.
+    if (viewer.trackballWidth <= 0 || viewer.trackballHeight <= 0) return;
     double origin[3];
     double direction[3];
     pixelRay(x, y, viewer.trackballWidth, viewer.trackballHeight, viewer.frustumHalfWidth,

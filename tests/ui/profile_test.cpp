@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "mesh/geo.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/hud.h"
 
@@ -160,6 +161,19 @@ TEST_F(ProfileTest, WholeGlobePathAcrossTheSeamKeepsItsHeights) {
         if (c0 == 359 && fc > 0.0) betweenSeam++;
     }
     EXPECT_GT(betweenSeam, 0);
+}
+
+TEST_F(ProfileTest, LongPathOnAFineGridStaysWithinTheStore) {
+    // A one-degree band round the equator on the largest grid: half way round at the band's
+    // own spacing would take a quarter of a million samples.
+    setArea(MAX_GRID, MAX_GRID, 1, -180, 180, 0.5, -0.5);
+    setMarkers(1, 702, 703, 702);
+    buildProfile(&profile);
+    ASSERT_EQ(profile.count, MAX_PROFILE_SAMPLES);
+    const ProfileSample& last = profile.samples[profile.count - 1];
+    EXPECT_DOUBLE_EQ(last.longitude, gridLongitude(703));
+    EXPECT_DOUBLE_EQ(last.latitude, gridLatitude(702));
+    EXPECT_EQ(last.distanceKm, hudDistance());
 }
 
 TEST_F(ProfileTest, StraightLineOnAPatch) {

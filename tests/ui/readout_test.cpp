@@ -211,6 +211,11 @@ TEST_F(ReadoutTest, OffTheBodyAndNoData) {
     }
     readPointer(WINDOW - 3, WINDOW / 2, &reading);
     EXPECT_FALSE(reading.onBody);
+    // Before the window has a size nothing is under the pointer.
+    viewer.trackballWidth = 0;
+    readPointer(WINDOW / 2, WINDOW / 2, &reading);
+    EXPECT_FALSE(reading.onBody);
+    viewer.trackballWidth = WINDOW;
     // A body in front of the near plane is not drawn.
     viewer.zoom = 20.0f;
     readPointer(WINDOW / 2, WINDOW / 2, &reading);
