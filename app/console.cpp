@@ -15,6 +15,16 @@ void showProgress() {
     fflush(stdout);
 }
 
+void endProgress() {
+    fputs(" \b\n", stdout);
+    fflush(stdout);
+    resetProgress();
+}
+
+void resetProgress() {
+    viewer.progressCount = 0;
+}
+
 void fatalError(const char* format, ...) {
     fflush(stdout);
     va_list args;

@@ -3,110 +3,39 @@
 #include <GL/freeglut.h>
 #include <malloc.h>
 
-#include <cctype>
-#include <climits>
 #include <cstdio>
-#include <cstring>
 
 #include "app/console.h"
+#include "app/frame_loop.h"
+#include "app/load.h"
 #include "app/platform.h"
 #include "app/viewer_state.h"
+#include "data/grid.h"
+#include "data/launch.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 #include "render/frame.h"
 #include "render/trackball.h"
 #include "ui/keys.h"
+#include "ui/mouse.h"
 
 void setStartValues() {
     viewer.shotNumber = 0;
     viewer.autoResolution = true;
     viewer.recording = false;
     viewer.lodCountdown = -1;
-    viewer.windowSize = 640;
     viewer.fullScreen = 0;
-    viewer.windowX = 192;
-    viewer.windowY = 64;
-    viewer.frustumHalfWidth = 0.245f;
-    viewer.frustumHalfHeight = 0.245f;
-    viewer.hudHalfWidth = 0.245f;
-    viewer.hudHalfHeight = 0.245f;
+    viewer.frustumHalfWidth = FRUSTUM_HALF;
+    viewer.frustumHalfHeight = FRUSTUM_HALF;
     viewer.markerCount = 0;
     viewer.targetResolution = 3;
     viewer.drawMode = 0;
     viewer.primitive = GL_QUAD_STRIP;
 }
 
-namespace {
-
-// A read position in launch file text.
-struct Cursor {
-    const char* p;
-    const char* end;
-};
-
-void skipSpace(Cursor& c) {
-    while (c.p < c.end && isspace(static_cast<unsigned char>(*c.p)))
-        c.p++;
-}
-
-enum class Scan { ok, failed, tooLong };
-
-// %[^'\n']: one or more characters up to an apostrophe, a line end or the end of the text.
-Scan scanText(Cursor& c, char* out) {
-    const char* start = c.p;
-    while (c.p < c.end && *c.p != '\'' && *c.p != '\n')
-        c.p++;
-    size_t n = static_cast<size_t>(c.p - start);
-    if (n == 0) return Scan::failed;
-    if (n >= static_cast<size_t>(TEXT_CAP)) return Scan::tooLong;
-    memcpy(out, start, n);
-    out[n] = '\0';
-    return Scan::ok;
-}
-
-// %d: optional white space, an optional sign, one or more digits. A value outside int does not
-// convert.
-Scan scanInt(Cursor& c, int* out) {
-    skipSpace(c);
-    const char* p = c.p;
-    bool negative = false;
-    if (p < c.end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    long long value = 0;
-    const char* digits = p;
-    while (p < c.end && isdigit(static_cast<unsigned char>(*p))) {
-        value = value * 10 + (*p++ - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) return Scan::failed;
-    }
-    if (p == digits) return Scan::failed;
-    if (negative) value = -value;
-    if (value > INT_MAX || value < INT_MIN) return Scan::failed;
-    *out = static_cast<int>(value);
-    c.p = p;
-    return Scan::ok;
-}
-
-}  // namespace
-
-LaunchFields parseLaunchFile(const char* text, size_t length) {
-    Cursor c = {text, text + length};
-    LaunchFields result = {0, 0};
-    char* const texts[3] = {viewer.datasetName, viewer.dataDir, viewer.heightExt};
-    int* const numbers[8] = {&viewer.launchLow, &viewer.launchMid,    &viewer.launchHigh,
-                             &viewer.seaLevel,  &viewer.exaggeration, &viewer.gridCols,
-                             &viewer.gridRows,  &viewer.sphereFlag};
-    for (int field = 0; field < 11; field++) {
-        Scan scan;
-        if (field == 0 || field == 1 || field == 10) {
-            scan = scanText(c, texts[field == 10 ? 2 : field]);
-        } else {
-            scan = scanInt(c, numbers[field - 2]);
-        }
-        if (scan == Scan::tooLong) result.longLine = field + 1;
-        if (scan != Scan::ok) break;
-        result.converted++;
-        skipSpace(c);
-    }
-    return result;
+void resetProgramState() {
+    viewer = ViewerState{};
+    setStartValues();
+    setLoadStartValues();
 }
 
 void readLaunchFile() {
@@ -115,22 +44,7 @@ void readLaunchFile() {
         viewer.exeDir[0] == '\0') {
         fatalError("\n<ERROR> Cannot open Ulvaro.tmp - Press any key");
     }
-    FILE* file = fopen(path, "r");
-    if (file == nullptr) fatalError("\n<ERROR> Cannot open Ulvaro.tmp - Press any key");
-    // Eleven short lines; anything past this much cannot belong to a valid launch file.
-    static char text[16 * 1024];
-    size_t length = fread(text, 1, sizeof text, file);
-    fclose(file);
-
-    LaunchFields fields = parseLaunchFile(text, length);
-    if (fields.longLine != 0) {
-        fatalError("\n<ERROR> Ulvaro.tmp line %d is longer than %d characters - Press any key",
-                   fields.longLine, TEXT_CAP - 1);
-    }
-    if (fields.converted < 11) {
-        fatalError("\n<ERROR> Ulvaro.tmp holds %d of its 11 values - Press any key",
-                   fields.converted);
-    }
+    readLaunchFileAt(path, "Ulvaro.tmp");
     if (viewer.gridCols < 2 || viewer.gridCols > MAX_GRID || viewer.gridRows < 2 ||
         viewer.gridRows > MAX_GRID) {
         fatalError(
@@ -157,7 +71,6 @@ void buildPaths() {
     joinPath(viewer.texturePath, viewer.dataDir, viewer.datasetName, ".raw");
     joinPath(viewer.cullPath, viewer.dataDir, "Mars.cul", "");
     viewer.bodyName = "Mars";
-    viewer.windowTitle = "Ulvaro";
 }
 
 void initGlState() {
@@ -189,9 +102,9 @@ void initGlState() {
 
 void openWindow() {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(viewer.windowSize, viewer.windowSize);
-    glutInitWindowPosition(viewer.windowX, viewer.windowY);
-    glutCreateWindow(viewer.windowTitle);
+    glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);
+    glutInitWindowPosition(WINDOW_X, WINDOW_Y);
+    glutCreateWindow(WINDOW_TITLE);
     initGlState();
 }
 

@@ -4,20 +4,18 @@
 
 #include <cstddef>
 
-// What a launch file held, as parsed. `converted` counts the fields that converted, in order;
-// `longLine` is the 1-based line of a text field too long for its buffer, 0 if none.
-struct LaunchFields {
-    int converted;
-    int longLine;
-};
+// The window's title (also the console banner's first word), size and place on the screen.
+constexpr const char* WINDOW_TITLE = "Ulvaro";
+constexpr int WINDOW_SIZE = 640;
+constexpr int WINDOW_X = 192;
+constexpr int WINDOW_Y = 64;
 
 // Gives the fields that start-up owns their start values.
 void setStartValues();
 
-// Parses launch file text into the launch fields of `viewer`, field by field like the scanf
-// format "%[^'\n']\n%[^'\n']\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%[^'\n']". A field that does not
-// convert ends the parse; it and every later field keep their values.
-LaunchFields parseLaunchFile(const char* text, size_t length);
+// The program-wide state as a fresh process has it before the launch file: every field zero,
+// then the start values of start-up and of the loader. What every test starts from.
+void resetProgramState();
 
 // Reads and checks the launch file beside the executable; any problem is a fatal error.
 void readLaunchFile();

@@ -1,7 +1,8 @@
 // The program-wide state: every mutable field of the viewer lives in `viewer`, grouped by the
-// subsystem that owns it. Large per-point arrays are not here; each is defined in the file of
-// the subsystem that builds it. Everything starts at zero; start-up and the loader give the
-// fields their first values.
+// subsystem that writes it; a field another subsystem also writes names that writer and why.
+// Large per-point arrays are not here; each is defined in the file of the subsystem that builds
+// it. Everything starts at zero; start-up (setStartValues) and the loader (setLoadStartValues)
+// give the fields their first values, and a test starts from resetProgramState().
 #pragma once
 
 #include <cstdint>
@@ -22,14 +23,14 @@ struct Trackball {
 };
 
 struct ViewerState {
-    // --- Start-up and console (app/): set before the window exists, read everywhere. ---
+    // --- Start-up (app/startup): written once, before the window exists; read everywhere. ---
     char exeDir[PATH_CAP];           // folder of the executable, with its trailing "/"
     char datasetName[TEXT_CAP];      // launch line 1: base name of the dataset's files
     char dataDir[TEXT_CAP];          // launch line 2: folder of the dataset, used as written
     int launchLow;                   // launch line 3: lower colour threshold, metres
     int launchMid;                   // launch line 4: middle colour threshold, metres
     int launchHigh;                  // launch line 5: upper colour threshold, metres
-    int seaLevel;                    // launch line 6: metres; -32000 means no sea
+    int seaLevel;                    // launch line 6: metres; NO_SEA means no sea
     int exaggeration;                // launch line 7: vertical exaggeration factor
     int gridCols;                    // launch line 8: points per row, 2..MAX_GRID
     int gridRows;                    // launch line 9: rows, 2..MAX_GRID
@@ -41,14 +42,14 @@ struct ViewerState {
     char heightPath[PATH_CAP];       // dataDir + datasetName + "." + heightExt
     char texturePath[PATH_CAP];      // dataDir + datasetName + ".raw"
     char cullPath[PATH_CAP];         // dataDir + "Mars.cul"
-    const char* bodyName;            // always "Mars": selects preset, landmarks, texture key
-    const char* windowTitle;         // "Ulvaro": window title and console banner
-    int windowSize;                  // initial window width and height, pixels
-    int windowX;                     // initial window position, pixels
-    int windowY;
+    // Always "Mars": selects preset, landmarks, texture key. A field, not a constant, so that
+    // the tests can run the other bodies' presets and landmark tables.
+    const char* bodyName;
+
+    // --- Console (app/console): the spinner, stepped and ended only through its helpers. ---
     int progressCount;  // console spinner steps since the last reset
 
-    // --- Datasets (data/): the loader, description and settings file. ---
+    // --- Datasets (data/): written by the readers and the loader's steps, during the load. ---
     int areaWest;  // area bounds, degrees
     int areaEast;
     int areaNorth;
@@ -64,66 +65,70 @@ struct ViewerState {
     float heightMin;            // lowest height the reader found; stored height + this = metres
     float heightMax;            // highest height found, then the height range after the shift
     float verticalScale;        // whole height range in scene units, exaggeration included
-    float normalFactor;         // relief factor of the geometry the normals are computed on
-    int resolution;             // resting strip step (1 high, 2 medium, 3 low)
     float backgroundColour[3];  // window clear colour from the settings file
     int turnFrames;             // frames (and shots) of one screenshot turn
+    // The body preset gives these their load values; afterwards the user's keys (ui/keys) own
+    // them: [ and ] the normal factor, A and the arrows the resolution.
+    float normalFactor;  // relief factor of the geometry the normals are computed on
+    int resolution;      // resting strip step (1 high, 2 medium, 3 low)
 
-    // --- Terrain mesh (mesh/): strip list bookkeeping. ---
+    // --- Terrain mesh (mesh/strips): written by buildStripIndices on every rebuild. ---
     int builtStep;    // step whose strip lists the table holds; 0 before the first build
     int stripStep;    // step the drawer walks the table with
     int stripLength;  // entries in every strip list of the current build
 
-    // --- Colouring (colour/). ---
-    int colourScale;   // scale in use, 0..8, or 9 while the texture map is shown
-    int rampSteps;     // ramp entries per segment of a scale
-    int rampMaxIndex;  // highest ramp index
-    float colourLow;   // height thresholds in metres, reset from the launch file
+    // --- Colouring (colour/): the thresholds, written by buildColourRamp; the user's choices
+    // below them by the keys (ui/keys), the preset and the texture map loader (which sets 9). ---
+    float colourLow;  // height thresholds in metres, reset from the launch file
     float colourMid;
     float colourHigh;
-    bool contoursOn;      // contour lines drawn into the colours
-    int contourInterval;  // contour band height, metres
+    int colourScale;      // scale in use, 0..8, or 9 while the texture map is shown
+    bool contoursOn;      // contour lines drawn into the colours (C key)
+    int contourInterval;  // contour band height, metres (< and > keys)
 
-    // --- Rendering and view (render/): frame loop, culling, trackballs. ---
-    float zoom;              // translation of the projection along z
+    // --- Rendering and view (render/): written by the frame's parts, the reshape callback and
+    // the trackball, every frame or on a window or drag event. ---
     float frustumHalfWidth;  // terrain frustum half extents at the near plane
     float frustumHalfHeight;
     int windowedWidth;  // last window size seen while not in full screen
     int windowedHeight;
-    int lodCountdown;  // frames until the resting mesh returns; -1 idle
-    int flyFrames;     // remaining steps of a landmark jump
-    float flyLng;      // target of the jump, view-angle degrees
-    float flyLat;
-    const char* flyName;  // label of the jump target
-    int flySteps;         // steps a jump starts with
+    int lodCountdown;  // frames until the resting mesh returns; -1 idle; the zoom keys start it
+    int flyFrames;     // remaining steps of a landmark jump; the F keys start it, a button stops it
     char placeLabel[64];  // landmark label shown by the HUD; emptied by a drag
     int cullBand;         // cull table slice of this frame
     int cullLngBucket;
     int cullLatBucket;
-    long long trianglesDrawn;   // strip entries sent for drawing since the last rate update
+    // Strip entries sent for drawing since the last rate update; the HUD zeroes it when it
+    // takes the rate.
+    long long trianglesDrawn;
     float viewLng;              // body point facing the viewer, 0..360
     float viewLat;              // -90 (grid's first row) .. 90
-    Trackball objectTrackball;  // body rotation
+    Trackball objectTrackball;  // body rotation; the screenshot turn sets its spin
     Trackball lightTrackball;   // light rotation
     int trackballWidth;         // window size the trackball maps the pointer with
     int trackballHeight;
-    int mouseX;  // pointer at the last motion or middle press, window pixels
-    int mouseY;
+    // Light 0 position as passed to OpenGL, written by loadLightPosition (render/lighting)
+    // whenever the HUD or the D key places the light.
+    float lightPosition[4];
 
-    // --- HUD and interaction (ui/): modes, keys, markers, screenshots, rates. ---
-    float hudHalfWidth;  // HUD frustum half extents; never change
-    float hudHalfHeight;
+    // --- HUD and interaction (ui/): written by the key, mouse and HUD code, on each event or
+    // HUD frame. ---
+    float zoom;    // translation of the projection along z (arrow keys)
+    float flyLng;  // target of the jump the F keys start, view-angle degrees
+    float flyLat;
+    const char* flyName;  // label of the jump target
+    int mouseX;           // pointer at the last motion or middle press, window pixels
+    int mouseY;
     int hudMode;             // 0 off, 1 markers, label and bar, 2 everything
     int drawMode;            // 0 solid, 1 mesh, 2 points
     unsigned int primitive;  // GL primitive the strips are drawn with
     bool lightingOn;
     bool specularOn;
-    int directionalLight;    // 1 gives the light position w = 0.8, 0 gives w = 0
-    float lightPosition[4];  // light 0 position as passed to OpenGL
-    bool autoResolution;     // coarse mesh while moving, fine mesh at rest
-    int targetResolution;    // strip step while moving and in mesh and point modes
-    int fullScreen;          // 0 or 1
-    int savedWindowX;        // window position saved on entering full screen
+    int directionalLight;  // 1 gives the light position w = 0.8, 0 gives w = 0; preset at load
+    bool autoResolution;   // coarse mesh while moving, fine mesh at rest
+    int targetResolution;  // strip step while moving and in mesh and point modes
+    int fullScreen;        // 0 or 1
+    int savedWindowX;      // window position saved on entering full screen
     int savedWindowY;
     double framesCounted;      // HUD frames since loading
     double framesAtUpdate;     // framesCounted at the last rate update

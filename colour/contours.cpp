@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/viewer_state.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 static_assert(offsetof(Colour, r) == 0 && offsetof(Colour, g) == 1, "red, green lead a Colour");
 

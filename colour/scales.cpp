@@ -4,7 +4,8 @@
 
 #include "app/viewer_state.h"
 #include "colour/contours.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
+#include "data/launch.h"
 
 static_assert(sizeof(RampEntry) == 16, "the HUD steps through the ramp in whole entries");
 
@@ -158,9 +159,7 @@ void buildColourRamp(int steps) {
 }
 
 void colourByHeight() {
-    const int maxIndex = viewer.rampMaxIndex < 0               ? 0
-                         : viewer.rampMaxIndex > RAMP_SIZE - 1 ? RAMP_SIZE - 1
-                                                               : viewer.rampMaxIndex;
+    const int maxIndex = RAMP_MAX_INDEX;
     for (int e = 0; e <= maxIndex; e++) {
         rampBytes[e].r = colourByte(colourRamp[e].r);
         rampBytes[e].g = colourByte(colourRamp[e].g);
@@ -170,7 +169,7 @@ void colourByHeight() {
     const float low = viewer.colourLow;
     const float mid = viewer.colourMid;
     const float high = viewer.colourHigh;
-    const float half = static_cast<float>(viewer.rampMaxIndex / 2);
+    const float half = static_cast<float>(RAMP_MAX_INDEX / 2);
     float kLow = half / (mid - low);
     float kHigh = half / (high - mid);
     // Equal thresholds make a factor infinite. Its branch is then reached only by a height
@@ -180,7 +179,7 @@ void colourByHeight() {
     if (high == mid) kHigh = 0.0f;
     const float base = viewer.heightMin;
     // With no sea, no height may take the sea colour, whatever it is.
-    const bool hasSea = viewer.seaLevel != -32000;
+    const bool hasSea = viewer.seaLevel != NO_SEA;
     const float sea = static_cast<float>(viewer.seaLevel);
 
     for (int stored = -32768; stored <= 32767; stored++) {
@@ -198,7 +197,7 @@ void colourByHeight() {
         } else {
             position = static_cast<double>(h - mid) * kHigh + half;
         }
-        // Whatever the thresholds and rampMaxIndex hold, the index stays inside the ramp.
+        // Whatever the thresholds hold, the index stays inside the ramp.
         position = position < maxIndex ? position : maxIndex;
         position = position > 0.0 ? position : 0.0;
         heightColours[stored + 32768] =
@@ -217,4 +216,12 @@ void colourByHeight() {
     }
 
     if (viewer.contoursOn) markContours();
+}
+
+void recolour() {
+    if (viewer.colourScale == 9) {
+        loadTextureMap(viewer.texturePath);
+    } else {
+        colourByHeight();
+    }
 }

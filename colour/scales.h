@@ -15,6 +15,11 @@ struct RampEntry {
 };
 
 constexpr int RAMP_SIZE = 6144;
+// Ramp entries per segment of a scale as the viewer builds the ramp, and the highest entry the
+// height colouring uses.
+constexpr int RAMP_STEPS = 512;
+constexpr int RAMP_MAX_INDEX = 12 * RAMP_STEPS - 1;
+static_assert(RAMP_MAX_INDEX < RAMP_SIZE, "the colouring stays inside the ramp");
 
 // Scale colourScales[8] is the user scale that the settings file fills; it starts black.
 extern ColourScale colourScales[9];
@@ -26,3 +31,7 @@ void buildColourRamp(int steps);
 
 // Colours every grid point by its height, then draws the contours when they are on.
 void colourByHeight();
+
+// Rebuilds the shown colours from scratch: the texture map while colourScale is 9, otherwise
+// the height colours; either draws the contours when they are on.
+void recolour();

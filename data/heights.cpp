@@ -4,11 +4,11 @@
 
 #include "app/console.h"
 #include "app/viewer_state.h"
-#include "mesh/grid.h"
+#include "data/bmp.h"
+#include "data/grid.h"
 
 namespace {
 
-constexpr int BMP_HEADER_BYTES = 54;
 // Widest pixel row a BMP of the largest grid can have: 24-bit pixels padded to 4 bytes.
 constexpr int BMP_ROW_CAP = (MAX_GRID * 3 + 3) / 4 * 4;
 constexpr int PROGRESS_ROWS = 80;
@@ -24,20 +24,6 @@ __attribute__((constructor)) void adviseFileBuffer() {
 
 // The single-precision constant a shade above 2 to the power -24, used in double arithmetic.
 constexpr double BMP_HEIGHT_UNIT = static_cast<double>(5.960465e-8f);
-
-int32_t readInt32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint32_t readUint32(const uint8_t* p) {
-    return static_cast<uint32_t>(readInt32(p));
-}
-
-int readUint16(const uint8_t* p) {
-    return p[0] | p[1] << 8;
-}
 
 int16_t heightFromPixelValue(int32_t v) {
     return static_cast<int16_t>(static_cast<int>(v * BMP_HEIGHT_UNIT * 32000.0));
@@ -114,17 +100,18 @@ void readRawHeights(FILE* file) {
 }
 
 void readBmpHeights(FILE* file) {
-    uint8_t header[BMP_HEADER_BYTES];
+    uint8_t header[BMP_HEADER_SIZE];
     const size_t headerBytes = fread(header, 1, sizeof header, file);
     if (headerBytes < sizeof header) {
         fatalError("\n<ERROR> %s ends after %zu bytes of its %d-byte BMP header - Press any key",
-                   viewer.heightPath, headerBytes, BMP_HEADER_BYTES);
+                   viewer.heightPath, headerBytes, BMP_HEADER_SIZE);
     }
-    const uint32_t dataOffset = readUint32(header + 10);
-    const int32_t width = readInt32(header + 18);
-    const int32_t height = readInt32(header + 22);
-    const int bits = readUint16(header + 28);
-    const uint32_t compression = readUint32(header + 30);
+    const BmpHeader fields = parseBmpHeader(header);
+    const uint32_t dataOffset = fields.dataOffset;
+    const int32_t width = fields.width;
+    const int32_t height = fields.height;
+    const int bits = fields.bits;
+    const uint32_t compression = fields.compression;
 
     if (bits != 24 && bits != 8) {
         fatalError("\n<ERROR> BMP file %d bits, it must be either 8 or 24 - Press any key", bits);
@@ -143,16 +130,16 @@ void readBmpHeights(FILE* file) {
         fatalError("\n<ERROR> %s is a %d x %lld image but the grid is %d x %d - Press any key",
                    viewer.heightPath, width, rowCount, viewer.gridCols, viewer.gridRows);
     }
-    if (dataOffset < BMP_HEADER_BYTES) {
+    if (dataOffset < BMP_HEADER_SIZE) {
         fatalError(
             "\n<ERROR> %s puts its pixels at byte %u, inside its %d-byte header"
             " - Press any key",
-            viewer.heightPath, dataOffset, BMP_HEADER_BYTES);
+            viewer.heightPath, dataOffset, BMP_HEADER_SIZE);
     }
 
     const int rows = static_cast<int>(rowCount);
     const int pixelBytes = bits / 8;
-    const int stride = (width * pixelBytes + 3) / 4 * 4;
+    const int stride = bmpRowSize(width, pixelBytes);
     // The last row's padding may be missing; its pixels may not.
     const size_t needed = static_cast<size_t>(rows - 1) * stride + width * pixelBytes;
     size_t got = 0;

@@ -1,29 +1,16 @@
 #include "data/loader.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "app/console.h"
 #include "app/viewer_state.h"
-#include "colour/scales.h"
-#include "data/description.h"
-#include "data/heights.h"
-#include "data/settings.h"
-#include "mesh/grid.h"
-#include "mesh/normals.h"
-#include "mesh/strips.h"
-#include "render/cull.h"
-#include "ui/markers.h"
+#include "data/grid.h"
+#include "data/launch.h"
 
 void setLoadStartValues() {
-    viewer.rampSteps = 512;
-    viewer.rampMaxIndex = 6143;
     viewer.zoom = -200.0f;
     viewer.framesCounted = 0.0;
-    viewer.flySteps = 1;
     viewer.trianglesDrawn = 0;
     viewer.lightingOn = true;
     viewer.specularOn = false;
@@ -88,8 +75,14 @@ static int16_t storedHeight(double height) {
     return static_cast<int16_t>(static_cast<int>(std::clamp(height, -32768.0, 32767.0)));
 }
 
+void settleHeights() {
+    viewer.verticalScale = computeVerticalScale();
+    applySeaLevel();
+    shiftHeights();
+}
+
 void applySeaLevel() {
-    if (viewer.seaLevel == -32000) return;
+    if (viewer.seaLevel == NO_SEA) return;
     const int16_t lowered = storedHeight(static_cast<double>(viewer.seaLevel) - 500.0);
     for (int x = 0; x < viewer.gridCols; x++) {
         for (int y = 0; y < viewer.gridRows; y++) {
@@ -108,46 +101,4 @@ void shiftHeights() {
             cell.height = storedHeight(cell.height - base);
         }
     }
-}
-
-void loadDataset(const char* heightPath) {
-    printf("%s - Written by Holvenn\n", viewer.windowTitle);
-    printf("===============================\n");
-    printf("\nLOADING");
-    readSettings();
-    readDescription();
-    setLoadStartValues();
-    viewer.wholeGlobe = isWholeGlobe();
-    applyBodyPreset();
-    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
-    buildColourRamp(viewer.rampSteps);
-    if (viewer.wholeGlobe && viewer.gridRows == MAX_GRID && viewer.gridCols == MAX_GRID) {
-        loadCullTable();
-    }
-    buildStripIndices(viewer.resolution);
-
-    printf("Loading %s ", heightPath);
-    fflush(stdout);
-    FILE* file = fopen(heightPath, "rb");
-    if (file == nullptr) fatalError("\n<ERROR> Cannot open file - Press any key");
-    if (viewer.heightExt[0] == 'B') {
-        readBmpHeights(file);
-    } else {
-        readRawHeights(file);
-    }
-    printf(" \b\n");
-    viewer.progressCount = 0;
-    fclose(file);
-
-    viewer.verticalScale = computeVerticalScale();
-    printDatasetDetails();
-    printf("CALCULATING\n");
-    fflush(stdout);
-    applySeaLevel();
-    shiftHeights();
-    applyNormalFactor();
-    colourByHeight();
-    buildPickColours();
-    printKeyList();
 }

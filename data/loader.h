@@ -1,9 +1,6 @@
-// The dataset load: runs once at start-up and leaves the grid store, the strip lists, the
-// colours and the pick colours ready to draw.
+// The dataset's own steps of the load: start values, body preset, vertical scale, dataset
+// details, sea level and height shift. The sequence that runs them is in app/load.
 #pragma once
-
-// The whole load sequence for the height file at heightPath.
-void loadDataset(const char* heightPath);
 
 // Gives the loader's fields their start values (before the body preset).
 void setLoadStartValues();
@@ -20,7 +17,11 @@ float computeVerticalScale();
 // Prints the dataset details block.
 void printDatasetDetails();
 
-// Lowers every point strictly below seaLevel to seaLevel - 500; nothing when seaLevel is -32000.
+// The heights as the mesh wants them: the vertical scale from the range read, then the sea
+// level and the shift.
+void settleHeights();
+
+// Lowers every point strictly below seaLevel to seaLevel - 500; nothing when seaLevel is NO_SEA.
 void applySeaLevel();
 
 // heightMax becomes the range and every stored height counts from heightMin.

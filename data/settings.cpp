@@ -4,17 +4,15 @@
 
 #include "app/console.h"
 #include "app/viewer_state.h"
-#include "colour/scales.h"
 
-void parseSettings(FILE* file) {
-    ColourScale& userScale = colourScales[8];
-    for (int i = 0; i < 13; i++) {
+void parseSettings(FILE* file, float (&userColours)[SETTINGS_COLOURS][3]) {
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
         float rgb[3] = {0.0f, 0.0f, 0.0f};
         if (fscanf(file, "%f %f %f\n", &rgb[0], &rgb[1], &rgb[2]) != 3) {
             rgb[0] = rgb[1] = rgb[2] = 0.0f;
         }
         for (int k = 0; k < 3; k++)
-            userScale.colour[i][k] = rgb[k];
+            userColours[i][k] = rgb[k];
     }
     float background[3] = {0.0f, 0.0f, 0.0f};
     if (fscanf(file, "\n%f %f %f", &background[0], &background[1], &background[2]) != 3) {
@@ -26,17 +24,17 @@ void parseSettings(FILE* file) {
     if (fscanf(file, "\n%d", &frames) == 1) viewer.turnFrames = frames;
 }
 
-void readSettings() {
+void readSettings(float (&userColours)[SETTINGS_COLOURS][3]) {
     printf("\nLoading %s ", viewer.settingsPath);
     FILE* file = fopen(viewer.settingsPath, "r");
     if (file == nullptr) {
         warnAndWait("\n<ERROR> Cannot open file - Press any key to continue");
     } else {
-        parseSettings(file);
+        parseSettings(file, userColours);
         fclose(file);
         glClearColor(viewer.backgroundColour[0], viewer.backgroundColour[1],
                      viewer.backgroundColour[2], 0.0f);
     }
     printf("\n");
-    viewer.progressCount = 0;
+    resetProgress();
 }

@@ -3,9 +3,12 @@
 
 #include <cstdio>
 
-// Reads the settings values from an open text file into the user scale, backgroundColour and
-// turnFrames. A colour that does not convert whole is black.
-void parseSettings(FILE* file);
+// The file's colour block: 13 red, green, blue triples in 0..1, lowest height first.
+constexpr int SETTINGS_COLOURS = 13;
+
+// Reads the settings values from an open text file into userColours (the user colour scale),
+// backgroundColour and turnFrames. A colour that does not convert whole is black.
+void parseSettings(FILE* file, float (&userColours)[SETTINGS_COLOURS][3]);
 
 // Prints its line and reads settingsPath; a missing file costs one key press.
-void readSettings();
+void readSettings(float (&userColours)[SETTINGS_COLOURS][3]);

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/viewer_state.h"
+#include "data/grid.h"
 #include "fuzz/fuzz_support.h"
-#include "mesh/grid.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 

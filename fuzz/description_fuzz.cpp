@@ -3,12 +3,14 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "app/load.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
+#include "data/grid.h"
+#include "data/launch.h"
 #include "data/loader.h"
 #include "fuzz/fuzz_support.h"
-#include "mesh/grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetViewer();
@@ -23,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     viewer.exaggeration = 10;
     viewer.gridCols = 5;
     viewer.gridRows = 4;
-    viewer.seaLevel = -32000;
+    viewer.seaLevel = NO_SEA;
     viewer.launchLow = -1000;
     viewer.launchMid = 0;
     viewer.launchHigh = 2000;
@@ -31,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         viewer.sphereFlag = sphere;
         viewer.wholeGlobe = isWholeGlobe();
         applyBodyPreset();
-        buildColourRamp(viewer.rampSteps);
+        buildColourRamp(RAMP_STEPS);
         for (int col = 0; col < viewer.gridCols; col++) {
             for (int row = 0; row < viewer.gridRows; row++)
                 cells[cellIndex(col, row)].height = static_cast<int16_t>(col * 700 - row * 900);
         }
         viewer.heightMin = -2700.0f;
         viewer.heightMax = 2800.0f;
-        finishLoad();
+        buildTerrain();
         require(std::isfinite(viewer.verticalScale), "the vertical scale is a number");
         require(positionsFinite(), "every vertex position is a number");
         layOutHudWithMarkers();

@@ -10,11 +10,12 @@
 
 #include <cmath>
 
+#include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 #include "mesh/normals.h"
 #include "ui/hud.h"
 #include "ui/markers.h"
@@ -59,9 +60,7 @@ bool insideStore(int col, int row) {
 
 void resetViewer() {
     if (folder[0] == '\0') makeFolder();
-    viewer = ViewerState{};
-    setStartValues();
-    setLoadStartValues();
+    resetProgramState();
     strcpy(viewer.exeDir, folder);
 }
 
@@ -122,16 +121,6 @@ bool fenceIntact() {
     return true;
 }
 
-void finishLoad() {
-    viewer.verticalScale = computeVerticalScale();
-    printDatasetDetails();
-    applySeaLevel();
-    shiftHeights();
-    applyNormalFactor();
-    colourByHeight();
-    buildPickColours();
-}
-
 void finishHeightLoad() {
     viewer.areaWest = -180;
     viewer.areaEast = 180;
@@ -145,8 +134,8 @@ void finishHeightLoad() {
     viewer.launchHigh = 8000;
     viewer.wholeGlobe = isWholeGlobe();
     applyBodyPreset();
-    buildColourRamp(viewer.rampSteps);
-    finishLoad();
+    buildColourRamp(RAMP_STEPS);
+    buildTerrain();
     require(positionsFinite(), "every vertex position is a number");
     layOutHudWithMarkers();
 }

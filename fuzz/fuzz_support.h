@@ -28,10 +28,6 @@ void fenceGrid();
 // The row and the column past the grid still hold their marks.
 bool fenceIntact();
 
-// The load steps that follow the height file, as loadDataset runs them: vertical scale,
-// dataset details, sea level, height shift, positions and normals, height and pick colours.
-void finishLoad();
-
 // The heights just read, through the rest of the load and the overlay as a whole globe with a
 // sea level, checking that every vertex position is a number.
 void finishHeightLoad();

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
+#include "data/grid.h"
+#include "data/launch.h"
 #include "data/loader.h"
 #include "fuzz/fuzz_support.h"
-#include "mesh/grid.h"
 
 namespace {
 
@@ -50,14 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     viewer.areaSouth = -90;
     viewer.wholeGlobe = isWholeGlobe();
     applyBodyPreset();
-    buildColourRamp(viewer.rampSteps);
+    buildColourRamp(RAMP_STEPS);
     for (int col = 0; col < viewer.gridCols; col++) {
         for (int row = 0; row < viewer.gridRows; row++)
             cells[cellIndex(col, row)].height = static_cast<int16_t>(col * 9000 - row * 7000);
     }
     viewer.heightMin = -32768.0f;
     viewer.heightMax = 32767.0f;
-    finishLoad();
+    buildTerrain();
     require(std::isfinite(viewer.verticalScale), "the vertical scale is a number");
     require(positionsFinite(), "every vertex position is a number");
     layOutHudWithMarkers();

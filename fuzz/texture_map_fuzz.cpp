@@ -2,8 +2,8 @@
 // three input bytes choose the grid, the contours and their interval; the rest is the file.
 #include "app/viewer_state.h"
 #include "colour/contours.h"
+#include "data/grid.h"
 #include "fuzz/fuzz_support.h"
-#include "mesh/grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;

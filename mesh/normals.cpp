@@ -7,7 +7,7 @@
 
 #include "app/console.h"
 #include "app/viewer_state.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 #include "mesh/vertices.h"
 
 namespace {
@@ -156,9 +156,7 @@ void buildNormals() {
         for (int r = 0; r < rows; r++)
             copyNormal(1, r, 0, r);
     }
-    fputs(" \b\n", stdout);
-    fflush(stdout);
-    viewer.progressCount = 0;
+    endProgress();
 }
 
 void applyNormalFactor() {

@@ -5,6 +5,11 @@
 alignas(HUGE_PAGE_BYTES) uint32_t stripIndices[STRIP_ROWS][STRIP_ENTRIES];
 static_assert(sizeof stripIndices == 15786580, "stripIndices byte count");
 
+// Huge pages from the start, like the grid store's arrays: the drawer walks the lists every frame.
+__attribute__((constructor)) static void adviseStripStore() {
+    adviseHugePages(stripIndices, sizeof stripIndices);
+}
+
 namespace {
 
 // Fills one list: pairs (left, r), (right, r) for r = 0, step, ... below the last row, then the

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 constexpr int STRIP_ROWS = MAX_GRID + 1;
 constexpr int STRIP_ENTRIES = 2 * MAX_GRID + 1;

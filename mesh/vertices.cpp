@@ -7,14 +7,13 @@
 
 #include "app/console.h"
 #include "app/viewer_state.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
+#include "mesh/geo.h"
 
 namespace {
 
 constexpr float BODY_RADIUS = 45.0f;
 constexpr int PROGRESS_COLUMNS = 40;
-// Degrees to radians, the inverse of the system's 0.318309886142228 x 180.
-constexpr double RADIANS_PER_DEGREE = 0.017453292522222223;
 
 // Per-column and per-row terms of one build, so the point loop does no trigonometry.
 float columnU[MAX_GRID];
@@ -115,7 +114,5 @@ void buildVertexPositions(float factor) {
     }
     // Streamed stores are weakly ordered: make them visible before anything reads them.
     _mm_sfence();
-    fputs(" \b\n", stdout);
-    fflush(stdout);
-    viewer.progressCount = 0;
+    endProgress();
 }

@@ -9,7 +9,9 @@
 #include "mesh/strips.h"
 
 static_assert(sizeof(cullTable) == 619164, "the cull table file is read straight into the table");
-static_assert(CULL_GROUPS * 6 == MAX_GRID, "one group per six strip columns");
+static_assert(CULL_GROUPS * CULL_GROUP_COLUMNS == MAX_GRID, "the groups cover every column");
+static_assert(CULL_GROUPS == 234 && CULL_RUNS == 234,
+              "the table file holds 234 groups of 234 runs");
 
 uint8_t cullTable[CULL_BANDS][CULL_BUCKETS][CULL_BUCKETS][CULL_GROUPS][2];
 
@@ -27,19 +29,17 @@ void loadCullTable() {
     // The file is the table byte for byte; a short one leaves the rest as it was, all zero.
     fread(cullTable, 1, sizeof cullTable, file);
     fclose(file);
-    printf(" \b\n");
-    fflush(stdout);
-    viewer.progressCount = 0;
+    endProgress();
 }
 
 // Appends strip row `row` trimmed by one table entry when enough of it is left to be worth a call.
 static void cullOne(int row, const uint8_t skip[2], int step, int& n) {
     const int s = skip[0];
     const int e = skip[1];
-    const int count = viewer.stripLength - (12 * (s + e)) / step;
-    if (count <= 24 / step) return;
+    const int count = viewer.stripLength - (CULL_RUN_ENTRIES * (s + e)) / step;
+    if (count <= CULL_MIN_ENTRIES / step) return;
     culledStrips[n].row = row;
-    culledStrips[n].offset = (12 * s) / step;
+    culledStrips[n].offset = (CULL_RUN_ENTRIES * s) / step;
     culledStrips[n].count = count;
     n++;
 }
@@ -55,10 +55,10 @@ void cullStrips() {
     const uint8_t(*slice)[2] =
         cullTable[viewer.cullBand][viewer.cullLngBucket][viewer.cullLatBucket];
     for (int c = 0; c < viewer.gridCols - step - 1; c += step)
-        cullOne(c, slice[c / 6], step, n);
+        cullOne(c, slice[c / CULL_GROUP_COLUMNS], step, n);
     if (viewer.wholeGlobe) {
         const int seam = viewer.gridCols - 1;
-        cullOne(seam, slice[seam / 6], step, n);
+        cullOne(seam, slice[seam / CULL_GROUP_COLUMNS], step, n);
     }
     culledStripCount = n;
 }

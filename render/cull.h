@@ -9,7 +9,16 @@
 
 constexpr int CULL_BANDS = 3;
 constexpr int CULL_BUCKETS = 21;
-constexpr int CULL_GROUPS = 234;
+// A table entry covers a group of six strip columns and skips whole runs of six grid rows from
+// either end of each strip: two strip entries a row, so twelve entries a run at step 1.
+constexpr int CULL_GROUP_COLUMNS = 6;
+constexpr int CULL_RUN_ROWS = 6;
+constexpr int CULL_RUN_ENTRIES = 2 * CULL_RUN_ROWS;
+constexpr int CULL_GROUPS = MAX_GRID / CULL_GROUP_COLUMNS;
+// Runs in the length of one strip.
+constexpr int CULL_RUNS = MAX_GRID / CULL_RUN_ROWS;
+// A trimmed strip is drawn only when more than two runs' entries (at step 1) are left of it.
+constexpr int CULL_MIN_ENTRIES = 2 * CULL_RUN_ENTRIES;
 
 // [band][longitude bucket][latitude bucket][group][skipStart, skipEnd]
 extern uint8_t cullTable[CULL_BANDS][CULL_BUCKETS][CULL_BUCKETS][CULL_GROUPS][2];

@@ -9,13 +9,8 @@
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/trackball.h"
-#include "ui/hud.h"
-#include "ui/screenshots.h"
 
 namespace {
-
-// The half extent of the frustum along the window's longer side.
-constexpr float FRUSTUM_HALF = 0.245f;
 
 // Truncates a bucket position to a table index; a view angle outside its range (or not a
 // number) never indexes outside the table.
@@ -102,28 +97,21 @@ void loadTerrainProjection() {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void displayFrame() {
-    stepLodCountdown();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glPushMatrix();
-    applyLightRotation();
-    applyObjectRotation();
-    stepFlyTo();
-    chooseCullSlice();
-    drawCulledStrips();
-    glPopMatrix();
-    if (viewer.hudMode > 0) drawHud();
-    loadTerrainProjection();
-    // The finished picture, read while its buffer is still ours: after the swap its contents
-    // are the driver's to keep or drop.
-    if (viewer.recording) screenshotStep();
-    glutSwapBuffers();
-    glutPostRedisplay();
-}
-
 void onReshape(int width, int height) {
     applyWindowSize(width, height);
     glViewport(0, 0, width, height);
     loadTerrainProjection();
     glLoadIdentity();
+}
+
+void setWindowedFrustum(int width, int height) {
+    if (width > height) {
+        viewer.frustumHalfHeight = FRUSTUM_HALF;
+        viewer.frustumHalfWidth =
+            FRUSTUM_HALF * static_cast<float>(width) / static_cast<float>(height);
+    } else {
+        viewer.frustumHalfWidth = FRUSTUM_HALF;
+        viewer.frustumHalfHeight =
+            FRUSTUM_HALF * static_cast<float>(height) / static_cast<float>(width);
+    }
 }

@@ -1,15 +1,16 @@
-// The frame loop and the projection. displayFrame runs every per-frame mechanism in a fixed
-// order and requests the next frame; onReshape keeps the viewport, the frustum and the recorded
-// windowed size in step with the window.
+// The parts of a frame and the projection: the frame loop (app/frame_loop) runs them in order;
+// onReshape keeps the viewport, the frustum and the recorded windowed size in step with the
+// window.
 #pragma once
 
-// GLUT display callback: one whole frame.
-void displayFrame();
+// The half extent of the terrain frustum at the near plane, along the window's shorter side
+// after leaving full screen, along its longer side otherwise.
+constexpr float FRUSTUM_HALF = 0.245f;
 
 // GLUT reshape callback: viewport, frustum and the recorded windowed size.
 void onReshape(int width, int height);
 
-// --- Parts of the frame, shared with the tests and the benchmark. ---
+// --- Parts of the frame, run by the frame loop and shared with the tests and the benchmark. ---
 
 // The delayed switch to the coarse mesh after a zoom step and the return from it.
 void stepLodCountdown();
@@ -25,3 +26,7 @@ void applyWindowSize(int width, int height);
 
 // Loads the frustum and the zoom onto the projection matrix and leaves model-view mode set.
 void loadTerrainProjection();
+
+// The terrain frustum for a window of width x height after leaving full screen: the shorter
+// side gets FRUSTUM_HALF.
+void setWindowedFrustum(int width, int height);

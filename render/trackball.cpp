@@ -6,14 +6,10 @@
 #include <cstring>
 
 #include "app/viewer_state.h"
+#include "mesh/geo.h"
 #include "mesh/strips.h"
-#include "ui/markers.h"
 
 namespace {
-
-// 1/pi; radians times this times 180 are degrees.
-constexpr double INV_PI = 0.318309886142228;
-constexpr double PI = 3.14159265358979323846;
 
 const float IDENTITY[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
                             0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
@@ -136,36 +132,6 @@ void initRotation() {
     viewer.lightTrackball.spin = 0.0f;
     memcpy(viewer.objectTrackball.matrix, IDENTITY, sizeof IDENTITY);
     memcpy(viewer.lightTrackball.matrix, IDENTITY, sizeof IDENTITY);
-}
-
-void onMouse(int button, int state, int x, int y) {
-    viewer.flyFrames = 0;
-    if (button == GLUT_LEFT_BUTTON) {
-        if (state == GLUT_DOWN) beginObjectDrag(x, y, glutGet(GLUT_ELAPSED_TIME));
-        if (state == GLUT_UP) endObjectDrag(glutGet(GLUT_ELAPSED_TIME));
-    } else if (button == GLUT_RIGHT_BUTTON) {
-        if (state == GLUT_DOWN) beginLightDrag(x, y, glutGet(GLUT_ELAPSED_TIME));
-        if (state == GLUT_UP) endLightDrag(glutGet(GLUT_ELAPSED_TIME));
-    } else if (button == GLUT_MIDDLE_BUTTON && state == GLUT_DOWN) {
-        // A BMP height image has no picking colours worth reading back.
-        if (viewer.heightExt[0] == 'B') return;
-        endObjectDrag(glutGet(GLUT_ELAPSED_TIME));
-        endLightDrag(glutGet(GLUT_ELAPSED_TIME));
-        viewer.mouseX = x;
-        viewer.mouseY = y;
-        pickMarker();
-    }
-}
-
-void onMotion(int x, int y) {
-    viewer.mouseX = x;
-    viewer.mouseY = y;
-    if (viewer.objectTrackball.dragging) {
-        dragTrackball(viewer.objectTrackball, x, y, glutGet(GLUT_ELAPSED_TIME));
-    }
-    if (viewer.lightTrackball.dragging) {
-        dragTrackball(viewer.lightTrackball, x, y, glutGet(GLUT_ELAPSED_TIME));
-    }
 }
 
 void beginObjectDrag(int x, int y, int time) {

@@ -1,14 +1,12 @@
 // Trackball rotation of the body and the light, and the view angles derived from it. Writes the
-// trackballs, viewLng/viewLat, mouseX/mouseY and placeLabel; switches the strip step while a
-// drag runs. The matrix arithmetic is done here on the CPU, with OpenGL's rotation and product
-// rules, so that only loading the results touches OpenGL.
+// trackballs, viewLng/viewLat and placeLabel; switches the strip step while a drag runs. The
+// matrix arithmetic is done here on the CPU, with OpenGL's rotation and product rules, so that
+// only loading the results touches OpenGL.
 #pragma once
 
 struct Trackball;
 
 void initRotation();
-void onMouse(int button, int state, int x, int y);
-void onMotion(int x, int y);
 
 // Unit-sphere point under window pixel (x, y).
 void mapToSphere(int x, int y, int width, int height, float out[3]);

@@ -13,12 +13,16 @@
 #include "app/platform.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
+#include "mesh/geo.h"
+#include "render/frame.h"
+#include "render/lighting.h"
 
 namespace {
 
-constexpr float INV_PI = 0.318309886142228f;
-constexpr float DEG_TO_RAD = 0.017453292522222223f;
+// The conversions in the HUD's float arithmetic.
+constexpr float INV_PI_FLOAT = static_cast<float>(INV_PI);
+constexpr float DEG_TO_RAD = static_cast<float>(RADIANS_PER_DEGREE);
 constexpr float COLUMN_X = -1.2f;
 
 void addText(HudLayout* layout, float x, float y, const char* format, ...)
@@ -196,7 +200,7 @@ float markerDistance(float lng1, float lat1, float lng2, float lat2, float* a) {
 
 float markerGradient(int heightDiff, float distance, float a) {
     const float ratio = a == 0.0f ? 999999.0f : heightDiff / (distance * 1000.0f);
-    return std::fabs(std::atan(ratio)) * 180.0f * INV_PI;
+    return std::fabs(std::atan(ratio)) * 180.0f * INV_PI_FLOAT;
 }
 
 float centreHeight() {
@@ -256,8 +260,8 @@ void drawStrokeText(float x, float y, const char* text, float scale) {
 void drawHud() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(-viewer.hudHalfWidth, viewer.hudHalfWidth, -viewer.hudHalfHeight,
-              viewer.hudHalfHeight, 1.0, 400.0);
+    // The HUD keeps the square frustum the window starts with, whatever the window's shape.
+    glFrustum(-FRUSTUM_HALF, FRUSTUM_HALF, -FRUSTUM_HALF, FRUSTUM_HALF, 1.0, 400.0);
     glTranslatef(0.0f, 0.0f, -5.0f);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -265,11 +269,7 @@ void drawHud() {
     glColor3f(1.0f, 1.0f, 1.0f);
     glNormal3f(1.0f, 1.0f, 1.0f);
 
-    viewer.lightPosition[0] = 0.0f;
-    viewer.lightPosition[1] = 0.0f;
-    viewer.lightPosition[2] = 100.0f;
-    viewer.lightPosition[3] = viewer.directionalLight == 1 ? 0.8f : 0.0f;
-    glLightfv(GL_LIGHT0, GL_POSITION, viewer.lightPosition);
+    loadLightPosition();
 
     updateRates(wholeSeconds());
     HudLayout layout;

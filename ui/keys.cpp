@@ -14,6 +14,7 @@
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "render/frame.h"
+#include "render/lighting.h"
 #include "render/trackball.h"
 #include "ui/screenshots.h"
 
@@ -94,7 +95,7 @@ void changeContourInterval(bool finer) {
 
 void selectColourScale(int scale) {
     viewer.colourScale = scale;
-    buildColourRamp(viewer.rampSteps);
+    buildColourRamp(RAMP_STEPS);
     colourByHeight();
 }
 
@@ -114,8 +115,7 @@ void toggleAutoResolution() {
 void toggleDirectionalLight() {
     if (!viewer.lightingOn) return;
     viewer.directionalLight = viewer.directionalLight == 1 ? 0 : 1;
-    viewer.lightPosition[3] = viewer.directionalLight == 1 ? 0.8f : 0.0f;
-    glLightfv(GL_LIGHT0, GL_POSITION, viewer.lightPosition);
+    loadLightPosition();
 }
 
 void toggleFullScreen() {
@@ -181,7 +181,7 @@ void flyToLandmark(int key) {
     if (mark.label == nullptr) return;
     viewer.flyLng = mark.pole ? viewer.viewLng : mark.lng;
     viewer.flyLat = mark.lat;
-    viewer.flyFrames = viewer.flySteps;
+    viewer.flyFrames = FLY_STEPS;
     viewer.flyName = mark.label;
 }
 
@@ -209,34 +209,6 @@ void stepResolution(bool finer) {
 }
 
 }  // namespace
-
-void enableLighting() {
-    glEnable(GL_LIGHTING);
-    glEnableClientState(GL_NORMAL_ARRAY);
-}
-
-void disableLighting() {
-    glDisable(GL_LIGHTING);
-    glDisableClientState(GL_NORMAL_ARRAY);
-}
-
-void recolour() {
-    if (viewer.colourScale == 9) {
-        loadTextureMap(viewer.texturePath);
-    } else {
-        colourByHeight();
-    }
-}
-
-void setWindowedFrustum(int width, int height) {
-    if (width > height) {
-        viewer.frustumHalfHeight = 0.245f;
-        viewer.frustumHalfWidth = 0.245f * static_cast<float>(width) / static_cast<float>(height);
-    } else {
-        viewer.frustumHalfWidth = 0.245f;
-        viewer.frustumHalfHeight = 0.245f * static_cast<float>(height) / static_cast<float>(width);
-    }
-}
 
 void onKey(unsigned char key, int, int) {
     if (key >= '1' && key <= '9') {

@@ -5,10 +5,11 @@
 #include <cstdio>
 
 #include "app/viewer_state.h"
-#include "mesh/grid.h"
+#include "colour/scales.h"
+#include "data/grid.h"
 #include "render/cull.h"
+#include "render/lighting.h"
 #include "render/trackball.h"
-#include "ui/keys.h"
 
 void buildPickColours() {
     // Point number s is drawn as s + 1, so the counters start one past black.

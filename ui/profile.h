@@ -5,7 +5,7 @@
 #pragma once
 
 #include "data/profile_csv.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 // A path across the whole grid at its own spacing fits; a longer one (a narrow band of a
 // sphere crossed the long way) is sampled more coarsely so that it still fits.

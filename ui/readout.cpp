@@ -6,7 +6,7 @@
 
 #include "app/viewer_state.h"
 #include "mesh/geo.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 namespace {
 

@@ -7,44 +7,15 @@
 #include <cstring>
 
 #include "app/viewer_state.h"
+#include "data/bmp.h"
 #include "render/trackball.h"
 
 int shotsPerTurn() {
     return viewer.turnFrames < 1 ? 1 : viewer.turnFrames;
 }
 
-int bmpRowSize(int width) {
-    const int bytes = 3 * width;
-    return (bytes & 3) == 0 ? bytes : (bytes | 3) + 1;
-}
-
-static void put16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-static void put32(uint8_t* at, uint32_t value) {
-    put16(at, value);
-    put16(at + 2, value >> 16);
-}
-
-void fillBmpHeader(uint8_t header[BMP_HEADER_SIZE], int width, int height) {
-    memset(header, 0, BMP_HEADER_SIZE);
-    header[0] = 'B';
-    header[1] = 'M';
-    const uint32_t pixelBytes =
-        static_cast<uint32_t>(bmpRowSize(width)) * static_cast<uint32_t>(height);
-    put32(header + 2, pixelBytes + BMP_HEADER_SIZE);
-    put32(header + 10, BMP_HEADER_SIZE);
-    put32(header + 14, 40);
-    put32(header + 18, static_cast<uint32_t>(width));
-    put32(header + 22, static_cast<uint32_t>(height));
-    put16(header + 26, 1);
-    put16(header + 28, 24);
-}
-
 void swapRedBlue(uint8_t* rows, int width, int height) {
-    const size_t rowSize = static_cast<size_t>(bmpRowSize(width));
+    const size_t rowSize = static_cast<size_t>(bmpRowSize(width, 3));
     for (int y = 0; y < height; y++) {
         uint8_t* pixel = rows + rowSize * static_cast<size_t>(y);
         for (int x = 0; x < width; x++, pixel += 3) {
@@ -76,7 +47,8 @@ bool saveBmp(const char* shotPath, const char* fallbackPath, const uint8_t* rows
 
     uint8_t header[BMP_HEADER_SIZE];
     fillBmpHeader(header, width, height);
-    const size_t pixelBytes = static_cast<size_t>(bmpRowSize(width)) * static_cast<size_t>(height);
+    const size_t pixelBytes =
+        static_cast<size_t>(bmpRowSize(width, 3)) * static_cast<size_t>(height);
     bool written = fwrite(header, 1, 2, file) == 2 &&
                    fwrite(header + 2, 1, BMP_HEADER_SIZE - 2, file) == BMP_HEADER_SIZE - 2 &&
                    fwrite(rows, 1, pixelBytes, file) == pixelBytes;
@@ -91,7 +63,7 @@ void writeScreenshot(const char* shotPath, const char* fallbackPath) {
     const int width = glutGet(GLUT_WINDOW_WIDTH);
     const int height = glutGet(GLUT_WINDOW_HEIGHT);
     if (width <= 0 || height <= 0) return;
-    const size_t bytes = static_cast<size_t>(bmpRowSize(width)) * static_cast<size_t>(height);
+    const size_t bytes = static_cast<size_t>(bmpRowSize(width, 3)) * static_cast<size_t>(height);
     uint8_t* rows = static_cast<uint8_t*>(malloc(bytes));
     if (rows == nullptr) return;
     // The frame just drawn, before its swap. Reading the front buffer instead is no help: a

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int BMP_HEADER_SIZE = 54;
-
 // The X key: starts or stops recording.
 void toggleRecording();
 
@@ -23,17 +21,11 @@ void writeScreenshot(const char* shotPath, const char* fallbackPath);
 // Shots in one sequence: turnFrames, with a count below 1 taken as 1 (single shots).
 int shotsPerTurn();
 
-// Bytes in one stored pixel row: 3 x width rounded up to a multiple of 4.
-int bmpRowSize(int width);
-
-// The 54 header bytes of a 24-bit bottom-up BMP of width x height pixels.
-void fillBmpHeader(uint8_t header[BMP_HEADER_SIZE], int width, int height);
-
-// Turns rows of red, green, blue pixels, bmpRowSize(width) bytes apart, into blue, green, red;
+// Turns rows of red, green, blue pixels, bmpRowSize(width, 3) bytes apart, into blue, green, red;
 // padding bytes are left alone.
 void swapRedBlue(uint8_t* rows, int width, int height);
 
-// Writes the BMP of rows (blue, green, red, bottom row first, bmpRowSize(width) apart) through
+// Writes the BMP of rows (blue, green, red, bottom row first, bmpRowSize(width, 3) apart) through
 // a temporary file beside the target, renamed into place once every byte is on disk. Tries
 // shotPath, then fallbackPath; false when neither could be written, leaving no partial file.
 bool saveBmp(const char* shotPath, const char* fallbackPath, const uint8_t* rows, int width,

@@ -15,17 +15,15 @@
 #include "app/viewer_state.h"
 #include "colour/contours.h"
 #include "colour/scales.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 
 namespace {
 
 // Rolling terrain from about -9000 m to 21000 m, the range of a Mars globe, stored counting
 // from its lowest height the way the loader leaves it.
 void makeGlobe() {
-    viewer = ViewerState{};
-    setStartValues();
-    setLoadStartValues();
+    resetProgramState();
     viewer.gridCols = MAX_GRID;
     viewer.gridRows = MAX_GRID;
     viewer.launchLow = -8800;
@@ -45,13 +43,13 @@ void makeGlobe() {
             cells[cellIndex(col, row)].height = static_cast<int16_t>(metres + 9000.0);
         }
     }
-    buildColourRamp(viewer.rampSteps);
+    buildColourRamp(RAMP_STEPS);
 }
 
 void BM_buildColourRamp(benchmark::State& state) {
     makeGlobe();
     for (auto _ : state) {
-        buildColourRamp(viewer.rampSteps);
+        buildColourRamp(RAMP_STEPS);
         benchmark::DoNotOptimize(colourRamp);
     }
 }

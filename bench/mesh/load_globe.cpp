@@ -6,10 +6,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/load.h"
 #include "app/platform.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
-#include "data/loader.h"
 #include "synthetic_globe.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/load.h"
 #include "app/platform.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/heights.h"
-#include "data/loader.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
@@ -41,8 +41,7 @@ void restoreStdout() {
 
 // State as start-up leaves it before the load, from the globe's launch file.
 void startUp() {
-    viewer = ViewerState{};
-    setStartValues();
+    resetProgramState();
     snprintf(viewer.exeDir, PATH_CAP, "%s", globeDir);
     readLaunchFile();
     buildPaths();

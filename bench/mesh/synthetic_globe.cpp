@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "mesh/grid.h"
+#include "app/viewer_state.h"
+#include "data/description.h"
+#include "data/grid.h"
+#include "data/launch.h"
 
 namespace {
 
@@ -58,10 +61,15 @@ bool writeSyntheticGlobe(const char* dir) {
         settings += line;
     }
     settings += "0 0 0.2\n36\n";
-    return writeText(base + "globe.ini", "Globe -180 180 90 -90 0 0 0 0 0 0 0\n") &&
-           writeText(base + "Ulvaro.ini", settings) &&
-           writeText(base + "Ulvaro.tmp",
-                     "globe\n" + base + "\n-4000\n2000\n12000\n-32000\n2\n1404\n1404\n1\nraw\n");
+    char description[128];
+    char launch[PATH_CAP + 256];
+    const LaunchValues values = {"globe", base.c_str(), -4000,    2000, 12000, NO_SEA,
+                                 2,       MAX_GRID,     MAX_GRID, 1,    "raw"};
+    return formatDescription(description, sizeof description, true, -180, 180, 90, -90,
+                             DescriptionExtras{}) &&
+           formatLaunch(launch, sizeof launch, values) &&
+           writeText(base + "globe.ini", description) && writeText(base + "Ulvaro.ini", settings) &&
+           writeText(base + "Ulvaro.tmp", launch);
 }
 
 void removeSyntheticGlobe(const char* dir) {

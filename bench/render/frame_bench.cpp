@@ -21,10 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_loop.h"
+#include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
-#include "data/loader.h"
-#include "mesh/grid.h"
+#include "data/description.h"
+#include "data/grid.h"
+#include "data/launch.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
@@ -88,8 +91,15 @@ std::string writeSyntheticGlobe() {
             heights[r * MAX_GRID + c] = static_cast<int16_t>(h);
         }
     }
-    const std::string launch =
-        "bench\n" + dir + "\n-4000\n2000\n12000\n-32000\n10\n1404\n1404\n1\nraw\n";
+    char launch[PATH_CAP + 256];
+    const LaunchValues values = {"bench", dir.c_str(), -4000,    2000, 12000, NO_SEA,
+                                 10,      MAX_GRID,    MAX_GRID, 1,    "raw"};
+    char description[128];
+    if (!formatLaunch(launch, sizeof launch, values) ||
+        !formatDescription(description, sizeof description, true, -180, 180, 90, -90,
+                           DescriptionExtras{})) {
+        return "";
+    }
     std::string settings;
     for (int i = 0; i < 13; i++) {
         char line[64];
@@ -97,11 +107,10 @@ std::string writeSyntheticGlobe() {
         settings += line;
     }
     settings += "0 0 0\n36\n";
-    const std::string description = "Globe -180 180 90 -90 0 0 0 0 0 0 0\n";
     const bool ok = writeFile(dir + "bench.raw", heights, sizeof heights) &&
-                    writeFile(dir + "bench.ini", description.data(), description.size()) &&
+                    writeFile(dir + "bench.ini", description, strlen(description)) &&
                     writeFile(dir + "Ulvaro.ini", settings.data(), settings.size()) &&
-                    writeFile(dir + "Ulvaro.tmp", launch.data(), launch.size());
+                    writeFile(dir + "Ulvaro.tmp", launch, strlen(launch));
     return ok ? dir + "Ulvaro.tmp" : "";
 }
 
@@ -116,22 +125,10 @@ void ignoreDisplay() {}
 
 // The start-up of the viewer up to its main loop, with the launch file given here.
 bool startViewer(const std::string& launchPath, int argc, char** argv) {
-    FILE* f = fopen(launchPath.c_str(), "rb");
-    if (f == nullptr) {
-        fprintf(stderr, "cannot open %s\n", launchPath.c_str());
-        return false;
-    }
-    static char text[16 * 1024];
-    const size_t length = fread(text, 1, sizeof text, f);
-    fclose(f);
-
     setStartValues();
     glutInit(&argc, argv);
-    snprintf(viewer.exeDir, sizeof viewer.exeDir, "%s", folderOf(launchPath).c_str());
-    if (parseLaunchFile(text, length).converted < 11) {
-        fprintf(stderr, "%s is not a whole launch file\n", launchPath.c_str());
-        return false;
-    }
+    readLaunchFileAt(launchPath.c_str(), launchPath.c_str());
+    useLaunchFolder(launchPath.c_str());
     buildPaths();
     openWindow();
     loadDataset(viewer.heightPath);

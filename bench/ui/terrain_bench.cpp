@@ -11,7 +11,7 @@
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "bench/mesh/synthetic_globe.h"
-#include "data/loader.h"
+#include "app/load.h"
 #include "render/trackball.h"
 #include "ui/profile.h"
 #include "ui/readout.h"
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     snprintf(viewer.exeDir, PATH_CAP, "%s", globeDir);
     readLaunchFile();
     buildPaths();
-    loadDataset(viewer.heightPath);
+    loadTerrain(viewer.heightPath, false);
     restoreStdout();
     // A description without extras: the exact bounds are the whole degrees.
     if (viewer.exactEast == viewer.exactWest) {

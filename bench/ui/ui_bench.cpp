@@ -24,10 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_loop.h"
+#include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
-#include "data/loader.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
+#include "data/launch.h"
 #include "render/frame.h"
 #include "ui/keys.h"
 #include "ui/screenshots.h"
@@ -82,21 +84,8 @@ void writeDataset() {
 
 // The launch fields from the file at path, with its folder standing in for the executable's.
 void readLaunchFrom(const char* path) {
-    FILE* file = fopen(path, "r");
-    if (file == nullptr) {
-        fprintf(stderr, "cannot open %s\n", path);
-        exit(1);
-    }
-    static char text[16 * 1024];
-    const size_t length = fread(text, 1, sizeof text, file);
-    fclose(file);
-    if (parseLaunchFile(text, length).converted < 11) {
-        fprintf(stderr, "%s is not a launch file\n", path);
-        exit(1);
-    }
-    const char* slash = strrchr(path, '/');
-    const std::string folder = slash == nullptr ? "./" : std::string(path, slash + 1);
-    snprintf(viewer.exeDir, sizeof viewer.exeDir, "%s", folder.c_str());
+    readLaunchFileAt(path, path);
+    useLaunchFolder(path);
 }
 
 void generateGlobe() {
@@ -135,7 +124,7 @@ void loadGlobe(int argc, char** argv, const char* launchFile) {
         glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
         glutInitWindowSize(640, 640);
         glutInitWindowPosition(0, 0);
-        glutCreateWindow(viewer.windowTitle);
+        glutCreateWindow(WINDOW_TITLE);
         initGlState();
     }
     // Without a cull table the loader asks for a key; an empty standard input answers it.

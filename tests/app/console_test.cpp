@@ -13,12 +13,13 @@
 
 #include "app/console.h"
 #include "app/platform.h"
+#include "app/startup.h"
 #include "app/viewer_state.h"
 
 namespace {
 
 TEST(ProgressTest, SpinnerTurnsAndDotsGrowEveryThirdStep) {
-    viewer = ViewerState{};
+    resetProgramState();
     ::testing::internal::CaptureStdout();
     for (int i = 0; i < 6; i++)
         showProgress();
@@ -27,7 +28,7 @@ TEST(ProgressTest, SpinnerTurnsAndDotsGrowEveryThirdStep) {
 }
 
 TEST(ProgressTest, EighteenStepsPrintSixDots) {
-    viewer = ViewerState{};
+    resetProgramState();
     ::testing::internal::CaptureStdout();
     for (int i = 0; i < 18; i++)
         showProgress();

@@ -8,15 +8,13 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/launch.h"
 
 namespace {
 
 class LaunchFileTest : public ::testing::Test {
    protected:
-    void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-    }
+    void SetUp() override { resetProgramState(); }
 
     LaunchFields parse(const std::string& text) {
         return parseLaunchFile(text.data(), text.size());
@@ -123,7 +121,6 @@ TEST_F(LaunchFileTest, PathsAreGluedWithoutSeparators) {
     EXPECT_STREQ(viewer.texturePath, "/data/crater.raw");
     EXPECT_STREQ(viewer.cullPath, "/data/Mars.cul");
     EXPECT_STREQ(viewer.bodyName, "Mars");
-    EXPECT_STREQ(viewer.windowTitle, "Ulvaro");
 
     // A folder without its trailing separator runs into the dataset name.
     SetUp();

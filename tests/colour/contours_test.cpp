@@ -10,8 +10,8 @@
 #include "app/viewer_state.h"
 #include "colour/contours.h"
 #include "colour/scales.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 
 namespace {
 
@@ -28,9 +28,7 @@ bool same(const Colour& a, const Colour& b) {
 class ContoursTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         memset(cells, 0, sizeof cells);
         for (Colour& c : colours)
             c = PAINT;
@@ -172,7 +170,7 @@ TEST_F(ContoursTest, HeightColouringDrawsThemOnlyWhenOn) {
     viewer.launchLow = -8800;
     viewer.launchMid = 0;
     viewer.launchHigh = 3000;
-    buildColourRamp(viewer.rampSteps);
+    buildColourRamp(RAMP_STEPS);
     viewer.seaLevel = -32000;
     viewer.gridCols = 2;
     viewer.gridRows = 2;

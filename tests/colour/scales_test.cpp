@@ -8,8 +8,8 @@
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ constexpr uint8_t UNTOUCHED_ALPHA = 77;
 class ScalesTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         memset(cells, 0, sizeof cells);
         memset(colours, 0, sizeof colours);
         memset(colourRamp, 0, sizeof colourRamp);
@@ -192,20 +190,6 @@ TEST_F(ScalesTest, HeightSelectsRampIndex) {
     }
 }
 
-TEST_F(ScalesTest, RampMaxIndexBeyondTheRampIsHeldInside) {
-    fillIndexRamp();
-    viewer.colourLow = 0.0f;
-    viewer.colourMid = 1000.0f;
-    viewer.colourHigh = 2000.0f;
-    viewer.rampMaxIndex = 100000;
-    fillGrid(2, 2, 1999);
-    colourByHeight();
-    EXPECT_EQ(indexOf(colours[0]), RAMP_SIZE - 1);
-    fillGrid(2, 2, 2001);
-    colourByHeight();
-    EXPECT_EQ(indexOf(colours[0]), RAMP_SIZE - 1);
-}
-
 TEST_F(ScalesTest, SeaLevelTakesTheSeaColourOnAnyScale) {
     viewer.launchLow = -8800;
     viewer.launchMid = 0;
@@ -217,7 +201,7 @@ TEST_F(ScalesTest, SeaLevelTakesTheSeaColourOnAnyScale) {
     const int16_t stored[4] = {100, 99, 101, -400};  // sea, just below, just above, lowered
     for (int s = 0; s < 9; s++) {
         viewer.colourScale = s;
-        buildColourRamp(viewer.rampSteps);
+        buildColourRamp(RAMP_STEPS);
         for (int c = 0; c < 4; c++)
             for (int r = 0; r < 2; r++)
                 cells[cellIndex(c, r)].height = stored[c];
@@ -235,7 +219,7 @@ TEST_F(ScalesTest, NoSeaColourWhenThereIsNoSea) {
     viewer.launchMid = 0;
     viewer.launchHigh = 3000;
     viewer.colourScale = 3;
-    buildColourRamp(viewer.rampSteps);
+    buildColourRamp(RAMP_STEPS);
     viewer.seaLevel = -32000;
     viewer.heightMin = -32768.0f;
     fillGrid(2, 2, 768);  // exactly -32000 m
@@ -251,7 +235,7 @@ TEST_F(ScalesTest, UserScaleIsBlackUntilTheSettingsFileFillsIt) {
     viewer.launchMid = 0;
     viewer.launchHigh = 3000;
     viewer.colourScale = 8;
-    buildColourRamp(viewer.rampSteps);
+    buildColourRamp(RAMP_STEPS);
     viewer.seaLevel = 0;
     viewer.gridCols = 50;
     viewer.gridRows = 40;
@@ -355,7 +339,7 @@ TEST_F(ScalesTest, EveryPointMatchesASecondComputation) {
         memcpy(before, colours, sizeof before);
         for (int s = 0; s < 9; s++) {
             viewer.colourScale = s;
-            buildColourRamp(viewer.rampSteps);
+            buildColourRamp(RAMP_STEPS);
             colourByHeight();
             int seaPoints = 0;
             for (int c = 0; c < MAX_GRID; c++) {

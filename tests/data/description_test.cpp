@@ -15,10 +15,7 @@ namespace {
 
 class DescriptionTest : public ::testing::Test {
    protected:
-    void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-    }
+    void SetUp() override { resetProgramState(); }
     int parse(const std::string& text) { return parseDescription(text.data(), text.size()); }
 };
 

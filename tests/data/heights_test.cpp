@@ -10,8 +10,8 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 
 namespace {
 
@@ -91,9 +91,7 @@ std::string literally(const std::string& text) {
 class HeightsTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         memset(cells, 0, sizeof cells);
         snprintf(viewer.heightPath, PATH_CAP, "%s", "/data/crater.bmp");
     }

@@ -5,17 +5,15 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 
 namespace {
 
 class LoaderTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         memset(cells, 0, sizeof cells);
     }
 };

@@ -13,15 +13,14 @@ namespace {
 class SettingsTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
+        resetProgramState();
         for (auto& c : colourScales[8].colour)
             c[0] = c[1] = c[2] = 0.5f;
     }
     void parse(const std::string& text) {
         FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
         ASSERT_NE(f, nullptr);
-        parseSettings(f);
+        parseSettings(f, colourScales[8].colour);
         fclose(f);
     }
     static std::string colourLines(int n) {
@@ -85,7 +84,7 @@ TEST_F(SettingsTest, MissingFileWaitsAndGoesOn) {
     if (freopen("/dev/null", "r", stdin) == nullptr) abort();
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    readSettings();
+    readSettings(colourScales[8].colour);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "\n<ERROR> Cannot open file - Press any key to continue");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),

@@ -8,16 +8,14 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 #include "mesh/strips.h"
 
 class MeshTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         memset(cells, 0, sizeof cells);
         memset(positions, 0, sizeof positions);
         memset(stripIndices, 0, sizeof stripIndices);

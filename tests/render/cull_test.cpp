@@ -17,9 +17,7 @@ namespace {
 class CullTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         memset(cullTable, 0, sizeof cullTable);
         memset(culledStrips, 0, sizeof culledStrips);
         culledStripCount = -1;

@@ -15,9 +15,7 @@ namespace {
 class FrameTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         initRotation();
         viewer.gridCols = 20;
         viewer.gridRows = 20;

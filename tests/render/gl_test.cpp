@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/frame_loop.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/loader.h"
@@ -15,6 +16,8 @@
 #include "render/frame.h"
 #include "render/trackball.h"
 #include "test_window.h"
+#include "ui/keys.h"
+#include "ui/mouse.h"
 
 namespace {
 
@@ -22,9 +25,7 @@ class GlTest : public ::testing::Test {
    protected:
     void SetUp() override {
         openTestWindow();
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         initRotation();
         memset(cullTable, 0, sizeof cullTable);
         viewer.gridCols = 20;
@@ -184,7 +185,7 @@ TEST_F(GlTest, JumpCompletesInOneFrameAndIsDrawnFromTheNext) {
     viewer.objectTrackball.spin = 3.0f;  // a turning body is stopped by the jump
     const float y[3] = {0.0f, 1.0f, 0.0f};
     memcpy(viewer.objectTrackball.axis, y, sizeof y);
-    viewer.flyFrames = viewer.flySteps;
+    viewer.flyFrames = FLY_STEPS;
     viewer.flyLng = 200.0f;
     viewer.flyLat = 30.0f;
     viewer.flyName = "Olympus Mons";

@@ -9,15 +9,14 @@
 #include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/trackball.h"
+#include "ui/mouse.h"
 
 namespace {
 
 class TrackballTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         initRotation();
         viewer.trackballWidth = 640;
         viewer.trackballHeight = 640;

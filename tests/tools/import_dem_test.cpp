@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/description.h"
+#include "data/launch.h"
 #include "data/loader.h"
 #include "tools/import_dem/dem_grid.h"
 
@@ -277,12 +278,10 @@ TEST(ImportLaunch, ExaggerationShowsTheRelief) {
 
 // The launch and description text must read back through the viewer's own parsers.
 TEST(ImportLaunch, TheViewerReadsWhatIsWritten) {
-    viewer = ViewerState{};
-    setStartValues();
-    setLoadStartValues();
+    resetProgramState();
     char text[2048];
-    const LaunchSettings launch = {"crater field", "/data/mars/", -4000, 120, 9000, -32000, 12,
-                                   1404,           702,           0};
+    const LaunchValues launch = {"crater field", "/data/mars/", -4000, 120,  9000, -32000, 12,
+                                 1404,           702,           0,     "i16"};
     ASSERT_TRUE(formatLaunch(text, sizeof text, launch));
     const LaunchFields fields = parseLaunchFile(text, strlen(text));
     EXPECT_EQ(fields.converted, 11);

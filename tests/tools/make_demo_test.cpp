@@ -15,6 +15,7 @@
 #include "app/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
+#include "data/launch.h"
 #include "data/loader.h"
 #include "data/settings.h"
 #include "tools/make_demo/demo_files.h"
@@ -148,9 +149,7 @@ TEST_F(DemoGlobe, TextureIsRustyWithIcyPoles) {
 class DemoFiles : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         dir = makeTempDir();
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -199,7 +198,7 @@ TEST_F(DemoFiles, ViewerReadsTheGlobeAndThePatch) {
     };
     for (const Expected& e : cases) {
         SCOPED_TRACE(e.launch);
-        viewer = ViewerState{};
+        resetProgramState();
         parseLaunch(data + e.launch);
         EXPECT_STREQ(viewer.datasetName, e.name);
         EXPECT_EQ(std::string(viewer.dataDir), data);
@@ -226,7 +225,7 @@ TEST_F(DemoFiles, SettingsGiveAFullScaleADarkSkyAndATurn) {
     writeDemoSet(dir.c_str(), JACKSBORO.c_str());
     FILE* file = fopen((dir + "Ulvaro.ini").c_str(), "r");
     ASSERT_NE(file, nullptr);
-    parseSettings(file);
+    parseSettings(file, colourScales[8].colour);
     fclose(file);
     EXPECT_EQ(viewer.turnFrames, 36);
     for (float c : viewer.backgroundColour)

@@ -8,6 +8,7 @@
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
+#include "render/frame.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -243,7 +244,7 @@ TEST_F(KeyTest, Landmarks) {
             EXPECT_EQ(viewer.flyName, nullptr);
             continue;
         }
-        EXPECT_EQ(viewer.flyFrames, viewer.flySteps);
+        EXPECT_EQ(viewer.flyFrames, FLY_STEPS);
         EXPECT_EQ(viewer.flyLng, c.lng);
         EXPECT_EQ(viewer.flyLat, c.lat);
         EXPECT_STREQ(viewer.flyName, c.label);

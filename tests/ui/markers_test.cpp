@@ -77,7 +77,7 @@ TEST_F(MarkerTest, MarkersPaintPlusesAndTheThirdClickClears) {
     viewer.launchLow = 0;
     viewer.launchMid = 500;
     viewer.launchHigh = 800;
-    buildColourRamp(viewer.rampSteps);
+    buildColourRamp(RAMP_STEPS);
     colourByHeight();
     for (int c = 0; c < 8; c++)
         for (int r = 0; r < 8; r++)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/bmp.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(ScreenshotTest, BmpLayout) {
     const Case cases[] = {{640, 3, 1920}, {641, 3, 1924}, {2, 2, 8}, {3, 1, 12}, {1, 4, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        EXPECT_EQ(bmpRowSize(c.width), c.rowSize);
+        EXPECT_EQ(bmpRowSize(c.width, 3), c.rowSize);
         std::vector<uint8_t> rows = readBackRows(c.width, c.height, c.rowSize);
         swapRedBlue(rows.data(), c.width, c.height);
         const std::string path = shots + "shot.bmp";

@@ -12,15 +12,13 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 
 class UiTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         viewer.bodyName = "Mars";
         applyBodyPreset();
         viewer.gridCols = 8;

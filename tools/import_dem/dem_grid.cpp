@@ -181,13 +181,6 @@ int chooseExaggeration(int lowest, int highest, const ImportArea& area, bool sph
     return e < 1 ? 1 : (e > 1000 ? 1000 : static_cast<int>(e));
 }
 
-bool formatLaunch(char* out, size_t cap, const LaunchSettings& l) {
-    const int n =
-        snprintf(out, cap, "%s\n%s\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%d\ni16\n", l.name, l.dataDir,
-                 l.low, l.mid, l.high, l.seaLevel, l.exaggeration, l.cols, l.rows, l.sphere);
-    return n >= 0 && static_cast<size_t>(n) < cap;
-}
-
 void importFail(const char* format, ...) {
     fputs("import_dem: ", stderr);
     va_list args;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 constexpr int IMPORT_POINTS = MAX_GRID * MAX_GRID;
 
@@ -88,24 +88,6 @@ void orientTexture(int cols, int rows, bool flipRows, bool flipCols);
 // An exaggeration that makes the relief stand out: about 4 units on the 45-unit sphere, about
 // 6 units on the 100-unit flat patch. At least 1.
 int chooseExaggeration(int lowest, int highest, const ImportArea& area, bool sphere);
-
-// The eleven values of a launch file.
-struct LaunchSettings {
-    const char* name;
-    const char* dataDir;
-    int low;
-    int mid;
-    int high;
-    int seaLevel;
-    int exaggeration;
-    int cols;
-    int rows;
-    int sphere;
-};
-
-// Launch-file text, one value a line, with the height extension "i16". False when it does not
-// fit in cap characters.
-bool formatLaunch(char* out, size_t cap, const LaunchSettings& launch);
 
 // Prints "import_dem: " and the message on standard error and exits with status 1.
 [[noreturn]] void importFail(const char* format, ...) __attribute__((format(printf, 1, 2)));

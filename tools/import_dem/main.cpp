@@ -18,6 +18,7 @@
 
 #include "app/viewer_state.h"
 #include "data/description.h"
+#include "data/launch.h"
 #include "tools/import_dem/dem_grid.h"
 #include "tools/import_dem/dem_source.h"
 
@@ -419,7 +420,7 @@ void prepareDataFolder(const char* viewerDir, char* dataDir) {
 
 // Writes the height grid, the description, the texture map when there is one, and the
 // launch file into the data folder and beside the viewer.
-void writeDataset(const char* dataDir, const char* launchPath, const LaunchSettings& launch,
+void writeDataset(const char* dataDir, const char* launchPath, const LaunchValues& launch,
                   const ImportArea& area, bool wholeGlobe) {
     const int points = launch.cols * launch.rows;
     char path[PATH_CAP];
@@ -515,8 +516,9 @@ int main(int argc, char** argv) {
 
     char dataDir[PATH_MAX];
     prepareDataFolder(viewerDir, dataDir);
-    const LaunchSettings launch = {options.name,     dataDir,      low,  mid,  high,
-                                   options.seaLevel, exaggeration, cols, rows, sphere ? 1 : 0};
+    const LaunchValues launch = {options.name, dataDir,          low,          mid,
+                                 high,         options.seaLevel, exaggeration, cols,
+                                 rows,         sphere ? 1 : 0,   "i16"};
     writeDataset(dataDir, launchPath, launch, area, wholeGlobe);
     if (wantCull) {
         char cullPath[PATH_CAP];

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "app/viewer_state.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
+#include "mesh/geo.h"
 #include "mesh/strips.h"
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr double RADIANS = PI / 180.0;
 
 // Strips drawn from a slice must keep more than 24 / step entries; with at most 231 runs cut
@@ -252,10 +252,10 @@ double quadNearest(const QuadShape& q) {
 int groupStrips(int group, int rows[7]) {
     const int step = viewer.stripStep;
     int n = 0;
-    for (int c = group * 6; c < group * 6 + 6; c++) {
+    for (int c = group * CULL_GROUP_COLUMNS; c < (group + 1) * CULL_GROUP_COLUMNS; c++) {
         if (c % step == 0 && c < viewer.gridCols - step - 1) rows[n++] = c;
     }
-    if (group == (viewer.gridCols - 1) / 6) rows[n++] = viewer.gridCols - 1;
+    if (group == (viewer.gridCols - 1) / CULL_GROUP_COLUMNS) rows[n++] = viewer.gridCols - 1;
     return n;
 }
 
@@ -447,8 +447,8 @@ void columnTiles(double lng, double half, double lngStep, int* first, int* count
     *first = 0;
     *count = CULL_RUNS;
     if (col1 - col0 + 1 >= cols) return;
-    *first = (col0 % cols + cols) % cols / 6;
-    const int last = (col1 % cols + cols) % cols / 6;
+    *first = (col0 % cols + cols) % cols / CULL_GROUP_COLUMNS;
+    const int last = (col1 % cols + cols) % cols / CULL_GROUP_COLUMNS;
     *count = (last - *first + CULL_RUNS) % CULL_RUNS + 1;
 }
 
@@ -579,7 +579,7 @@ double shellFloor(const double axis[3], double angle) {
             columnTiles(lng, asin(std::min(1.0, sin(widest) / cosLat)) / RADIANS, lngStep, &first,
                         &count);
         }
-        for (int band = row0 / 6; band <= row1 / 6; band++)
+        for (int band = row0 / CULL_RUN_ROWS; band <= row1 / CULL_RUN_ROWS; band++)
             least = std::min(least, spanLeast(bandSpans[band], first, count, bandLeast[band]));
         return least;
     }
@@ -651,7 +651,7 @@ void runQuadRange(bool fromEnd, int run, int* first, int* last) {
     // 6 / step pairs per run, and the quad before a pair goes with it.
     const int step = viewer.stripStep;
     const int quads = viewer.stripLength / 2 - 1;
-    const int perRun = 6 / step;
+    const int perRun = CULL_RUN_ROWS / step;
     if (fromEnd) {
         *first = std::max(0, quads - perRun * (run + 1));
         *last = std::max(0, quads - perRun * run);
@@ -731,7 +731,8 @@ void measureShell() {
     for (int r = 0; r < MAX_GRID; r++) {
         for (int c = 0; c < CULL_RUNS; c++) {
             floorSpans[r][0][c] = floorMap[r][c];
-            bandSpans[r / 6][0][c] = std::min(bandSpans[r / 6][0][c], floorMap[r][c]);
+            bandSpans[r / CULL_RUN_ROWS][0][c] =
+                std::min(bandSpans[r / CULL_RUN_ROWS][0][c], floorMap[r][c]);
         }
         fillSpans(floorSpans[r], &floorRowLeast[r]);
         lowest = std::min(lowest, floorRowLeast[r]);

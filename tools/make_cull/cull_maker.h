@@ -8,9 +8,6 @@
 
 #include "render/cull.h"
 
-// Runs of six rows per strip, counted from either end.
-constexpr int CULL_RUNS = 234;
-
 // View directions of one longitude and latitude bucket: longitudes from 18k - 9 to 18k + 9 and
 // latitudes from 9k - 94.5 to 9k - 85.5 (kept within -90..90), as sines and cosines.
 struct ViewWindow {

@@ -1,34 +1,20 @@
 #include "tools/make_cull/globe_input.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "app/console.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/description.h"
+#include "data/grid.h"
 #include "data/heights.h"
+#include "data/launch.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 #include "mesh/vertices.h"
 #include "render/cull.h"
 
 void readGlobe(const char* launchPath) {
-    FILE* file = fopen(launchPath, "r");
-    if (file == nullptr) fatalError("\n<ERROR> Cannot open %s - Press any key", launchPath);
-    // Eleven short lines; anything past this much cannot belong to a valid launch file.
-    static char text[16 * 1024];
-    const size_t length = fread(text, 1, sizeof text, file);
-    fclose(file);
-    const LaunchFields fields = parseLaunchFile(text, length);
-    if (fields.longLine != 0) {
-        fatalError("\n<ERROR> %s line %d is longer than %d characters - Press any key", launchPath,
-                   fields.longLine, TEXT_CAP - 1);
-    }
-    if (fields.converted < 11) {
-        fatalError("\n<ERROR> %s holds %d of its 11 values - Press any key", launchPath,
-                   fields.converted);
-    }
+    readLaunchFileAt(launchPath, launchPath);
     if (viewer.gridCols != MAX_GRID || viewer.gridRows != MAX_GRID || viewer.sphereFlag != 1) {
         fatalError(
             "\n<ERROR> %s names a %d x %d grid with sphere flag %d; a cull table needs a "
@@ -36,16 +22,7 @@ void readGlobe(const char* launchPath) {
             launchPath, viewer.gridCols, viewer.gridRows, viewer.sphereFlag, MAX_GRID, MAX_GRID);
     }
 
-    // The launch file's folder stands in for the executable's, as the viewer reads its launch
-    // file from there; the data folder is used as written, like the viewer does.
-    const char* slash = strrchr(launchPath, '/');
-    const size_t folder = slash == nullptr ? 0 : static_cast<size_t>(slash - launchPath) + 1;
-    if (folder >= sizeof viewer.exeDir) {
-        fatalError("\n<ERROR> Path %s is longer than %d characters - Press any key", launchPath,
-                   PATH_CAP - 1);
-    }
-    memcpy(viewer.exeDir, launchPath, folder);
-    viewer.exeDir[folder] = '\0';
+    useLaunchFolder(launchPath);
     buildPaths();
 
     readDescription();
@@ -70,12 +47,9 @@ void readGlobe(const char* launchPath) {
         readRawHeights(heights);
     }
     fclose(heights);
-    printf(" \b\n");
-    viewer.progressCount = 0;
+    endProgress();
 
-    viewer.verticalScale = computeVerticalScale();
-    applySeaLevel();
-    shiftHeights();
+    settleHeights();
     buildVertexPositions(1.0f);
 }
 

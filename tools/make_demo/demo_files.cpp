@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/description.h"
+#include "data/launch.h"
 #include "tools/make_demo/demo_terrain.h"
 
 namespace {
@@ -68,8 +70,19 @@ void makeFolder(const char* dir, const char* name) {
 
 void writeLaunch(const char* dir, const char* name, const LaunchValues& values) {
     char text[PATH_SIZE + 256];
-    if (!formatLaunchText(text, sizeof text, values))
+    if (!formatLaunch(text, sizeof text, values))
         demoFail("launch file %s%s too long\n", dir, name);
+    writeText(dir, name, text);
+}
+
+// A description of whole-degree bounds and no extras.
+void writeDescription(const char* dir, const char* name, bool wholeGlobe, int west, int east,
+                      int north, int south) {
+    char text[128];
+    if (!formatDescription(text, sizeof text, wholeGlobe, west, east, north, south,
+                           DescriptionExtras{})) {
+        demoFail("description %s%s too long\n", dir, name);
+    }
     writeText(dir, name, text);
 }
 
@@ -108,13 +121,6 @@ void demoFail(const char* format, ...) {
     exit(1);
 }
 
-bool formatLaunchText(char* out, size_t cap, const LaunchValues& v) {
-    const int n =
-        snprintf(out, cap, "%s\n%s\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%d\n%s\n", v.name, v.dataDir, v.low,
-                 v.mid, v.high, v.seaLevel, v.exaggeration, v.cols, v.rows, v.sphere, v.heightExt);
-    return n >= 0 && static_cast<size_t>(n) < cap;
-}
-
 void writeDemoSet(const char* exeDir, const char* jacksboroPath) {
     char dataDir[PATH_SIZE];
     joinPath(dataDir, exeDir, "demo/");
@@ -134,19 +140,18 @@ void writeDemoSet(const char* exeDir, const char* jacksboroPath) {
     }
     writeBytes(dataDir, "MarsDemo.i16", heightBytes, sizeof heightBytes);
     writeBytes(dataDir, "MarsDemo.raw", demoTexture, sizeof demoTexture);
-    writeText(dataDir, "MarsDemo.ini", "Globe -180 180 90 -90 0 0 0 0 0 0 0\n");
+    writeDescription(dataDir, "MarsDemo.ini", true, -180, 180, 90, -90);
     // Blue lowlands, green at the datum, red and white up the great volcanoes; exaggerated
     // ten times, the relief stands out against a 45-unit globe without hiding its shape.
-    const LaunchValues globe = {"MarsDemo", dataDir,   -8000,     0, 14000, -32000,
+    const LaunchValues globe = {"MarsDemo", dataDir,   -8000,     0, 14000, NO_SEA,
                                 10,         DEMO_SIZE, DEMO_SIZE, 1, "i16"};
     writeLaunch(dataDir, "globe.tmp", globe);
     writeLaunch(exeDir, "Ulvaro.tmp", globe);
     writeText(exeDir, "Ulvaro.ini", SETTINGS_TEXT);
 
-    // The word must not begin with a capital P, which would make the area symmetric.
-    writeText(dataDir, "jacksboro.ini", "Area -85 -84 37 36 0 0 0 0 0 0 0\n");
+    writeDescription(dataDir, "jacksboro.ini", false, -85, -84, 37, 36);
     const LaunchValues patch = {"jacksboro", dataDir, lowest, (lowest + highest) / 2,
-                                highest,     -32000,  4,      PATCH_COLS,
+                                highest,     NO_SEA,  4,      PATCH_COLS,
                                 PATCH_ROWS,  0,       "i16"};
     writeLaunch(dataDir, "patch.tmp", patch);
 }

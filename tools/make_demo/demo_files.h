@@ -9,24 +9,6 @@
 constexpr int PATCH_COLS = 403;
 constexpr int PATCH_ROWS = 344;
 
-// The eleven values of a launch file.
-struct LaunchValues {
-    const char* name;
-    const char* dataDir;
-    int low;
-    int mid;
-    int high;
-    int seaLevel;
-    int exaggeration;
-    int cols;
-    int rows;
-    int sphere;
-    const char* heightExt;
-};
-
-// Launch-file text, one value a line. False when it does not fit in cap characters.
-bool formatLaunchText(char* out, size_t cap, const LaunchValues& values);
-
 // Writes everything under exeDir (an existing folder, given with its trailing "/"); the
 // globe is built on the way. jacksboroPath is the raw DEM to copy. Any failure ends the
 // process through demoFail.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 constexpr int DEMO_SIZE = MAX_GRID;
 constexpr int DEMO_POINTS = DEMO_SIZE * DEMO_SIZE;

@@ -13,8 +13,8 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/grid.h"
 #include "data/loader.h"
-#include "mesh/grid.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/cull.h"
@@ -66,9 +66,7 @@ double dot3(const double a[3], const double b[3]) {
 class CullMakerTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         viewer.gridCols = MAX_GRID;
         viewer.gridRows = MAX_GRID;
         viewer.sphereFlag = 1;
@@ -428,9 +426,7 @@ TEST_F(CullMakerTest, SmoothSphereLosesItsFarSideAndKeepsWhatFacesTheEye) {
 class GlobeInputTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        viewer = ViewerState{};
-        setStartValues();
-        setLoadStartValues();
+        resetProgramState();
         char folder[] = "/tmp/make-cull-test-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         dir = std::string(folder) + "/";

@@ -18,10 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
-#include "data/loader.h"
-#include "mesh/grid.h"
+#include "data/grid.h"
+#include "data/launch.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
@@ -55,16 +56,8 @@ void openGlobe() {
     char name[] = "make_cull_window_tests";
     char* argv[] = {name, nullptr};
     glutInit(&argc, argv);
-    FILE* launch = fopen(launchPath.c_str(), "r");
-    ASSERT_NE(launch, nullptr) << launchPath;
-    static char text[16 * 1024];
-    const size_t length = fread(text, 1, sizeof text, launch);
-    fclose(launch);
-    ASSERT_EQ(parseLaunchFile(text, length).converted, 11) << launchPath;
-    const size_t folder = launchPath.rfind('/') + 1;
-    ASSERT_LT(folder, sizeof viewer.exeDir);
-    memcpy(viewer.exeDir, launchPath.c_str(), folder);
-    viewer.exeDir[folder] = '\0';
+    readLaunchFileAt(launchPath.c_str(), launchPath.c_str());
+    useLaunchFolder(launchPath.c_str());
     buildPaths();
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(WIDTH, HEIGHT);

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "mesh/grid.h"
+#include "app/viewer_state.h"
+#include "data/description.h"
+#include "data/grid.h"
+#include "data/launch.h"
 
 namespace {
 
@@ -125,9 +128,14 @@ bool writeTestGlobe(const char* folder) {
         settings += line;
     }
     settings += "0 0 0\n36\n";
-    return writeFile(dir + "cullglobe.i16", fileBytes, sizeof fileBytes) &&
-           writeText(dir + "cullglobe.ini", "Globe -180 180 90 -90 0 0 0 0 0 0 0\n") &&
-           writeText(dir + "Ulvaro.tmp",
-                     "cullglobe\n" + dir + "\n-8000\n0\n14000\n-32000\n12\n1404\n1404\n1\ni16\n") &&
+    char description[128];
+    char launch[PATH_CAP + 256];
+    const LaunchValues values = {"cullglobe", dir.c_str(), -8000,    0, 14000, NO_SEA,
+                                 12,          MAX_GRID,    MAX_GRID, 1, "i16"};
+    return formatDescription(description, sizeof description, true, -180, 180, 90, -90,
+                             DescriptionExtras{}) &&
+           formatLaunch(launch, sizeof launch, values) &&
+           writeFile(dir + "cullglobe.i16", fileBytes, sizeof fileBytes) &&
+           writeText(dir + "cullglobe.ini", description) && writeText(dir + "Ulvaro.tmp", launch) &&
            writeText(dir + "Ulvaro.ini", settings);
 }

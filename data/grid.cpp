@@ -1,8 +1,6 @@
-#include "mesh/grid.h"
+#include "data/grid.h"
 
 #include <sys/mman.h>
-
-#include "mesh/strips.h"
 
 static_assert(sizeof(HeightCell) == 8, "OpenGL steps 8 bytes from one normal to the next");
 static_assert(sizeof(Position) == 12, "positions are packed three floats");
@@ -30,5 +28,4 @@ __attribute__((constructor)) static void adviseGridStore() {
     adviseHugePages(positions, sizeof positions);
     adviseHugePages(colours, sizeof colours);
     adviseHugePages(pickColours, sizeof pickColours);
-    adviseHugePages(stripIndices, sizeof stripIndices);
 }

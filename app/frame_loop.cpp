@@ -1,0 +1,29 @@
+#include "app/frame_loop.h"
+
+#include <GL/freeglut.h>
+
+#include "app/viewer_state.h"
+#include "render/cull.h"
+#include "render/frame.h"
+#include "render/trackball.h"
+#include "ui/hud.h"
+#include "ui/screenshots.h"
+
+void displayFrame() {
+    stepLodCountdown();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();
+    applyLightRotation();
+    applyObjectRotation();
+    stepFlyTo();
+    chooseCullSlice();
+    drawCulledStrips();
+    glPopMatrix();
+    if (viewer.hudMode > 0) drawHud();
+    loadTerrainProjection();
+    // The finished picture, read while its buffer is still ours: after the swap its contents
+    // are the driver's to keep or drop.
+    if (viewer.recording) screenshotStep();
+    glutSwapBuffers();
+    glutPostRedisplay();
+}

@@ -1,0 +1,10 @@
+// The lighting switch of the drawing state.
+#pragma once
+
+// Lighting on or off, with the normal array that only lighting reads.
+void enableLighting();
+void disableLighting();
+
+// The light straight in front of the viewer at (0, 0, 100), w 0.8 for the directional light
+// and 0 otherwise, loaded under the model-view matrix in force.
+void loadLightPosition();
