@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
+#include "data/cull_table.h"
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/heights.h"
@@ -15,7 +16,6 @@
 #include "data/settings.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
-#include "render/cull.h"
 #include "ui/markers.h"
 
 void buildTerrain() {

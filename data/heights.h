@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 
+// One height as a raw height file stores it: two bytes, little-endian.
+inline void putRawHeight(uint8_t* at, int16_t height) {
+    const uint16_t bits = static_cast<uint16_t>(height);
+    at[0] = static_cast<uint8_t>(bits & 0xff);
+    at[1] = static_cast<uint8_t>(bits >> 8);
+}
+
 // Headerless grid of gridCols x gridRows signed 16-bit little-endian heights, first row first.
 void readRawHeights(FILE* file);
 

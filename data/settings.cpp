@@ -38,3 +38,21 @@ void readSettings(float (&userColours)[SETTINGS_COLOURS][3]) {
     printf("\n");
     resetProgress();
 }
+
+bool formatSettings(char* out, size_t cap, const float (&userColours)[SETTINGS_COLOURS][3],
+                    const float background[3], int turnFrames) {
+    size_t used = 0;
+    // Appends one line; once a line does not fit, the text is refused.
+    auto append = [&](int written) {
+        if (written < 0 || static_cast<size_t>(written) >= cap - used) return false;
+        used += static_cast<size_t>(written);
+        return true;
+    };
+    for (const float* rgb : userColours) {
+        if (!append(snprintf(out + used, cap - used, "%g %g %g\n", rgb[0], rgb[1], rgb[2])))
+            return false;
+    }
+    return append(snprintf(out + used, cap - used, "%g %g %g\n", background[0], background[1],
+                           background[2])) &&
+           append(snprintf(out + used, cap - used, "%d\n", turnFrames));
+}

@@ -2,35 +2,11 @@
 
 #include <GL/gl.h>
 
-#include <cstdio>
-
-#include "app/console.h"
 #include "app/viewer_state.h"
 #include "mesh/strips.h"
 
-static_assert(sizeof(cullTable) == 619164, "the cull table file is read straight into the table");
-static_assert(CULL_GROUPS * CULL_GROUP_COLUMNS == MAX_GRID, "the groups cover every column");
-static_assert(CULL_GROUPS == 234 && CULL_RUNS == 234,
-              "the table file holds 234 groups of 234 runs");
-
-uint8_t cullTable[CULL_BANDS][CULL_BUCKETS][CULL_BUCKETS][CULL_GROUPS][2];
-
 CulledStrip culledStrips[STRIP_ROWS];
 int culledStripCount;
-
-void loadCullTable() {
-    printf("Loading %s ", viewer.cullPath);
-    fflush(stdout);
-    FILE* file = fopen(viewer.cullPath, "rb");
-    if (file == nullptr) {
-        warnAndWait("\n<ERROR> Cannot open file - Press any key\n");
-        return;
-    }
-    // The file is the table byte for byte; a short one leaves the rest as it was, all zero.
-    fread(cullTable, 1, sizeof cullTable, file);
-    fclose(file);
-    endProgress();
-}
 
 // Appends strip row `row` trimmed by one table entry when enough of it is left to be worth a call.
 static void cullOne(int row, const uint8_t skip[2], int step, int& n) {

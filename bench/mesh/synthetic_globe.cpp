@@ -10,7 +10,9 @@
 #include "app/viewer_state.h"
 #include "data/description.h"
 #include "data/grid.h"
+#include "data/heights.h"
 #include "data/launch.h"
+#include "data/settings.h"
 
 namespace {
 
@@ -40,13 +42,11 @@ bool writeText(const std::string& path, const std::string& text) {
 
 bool writeSyntheticGlobe(const char* dir) {
     const std::string base(dir);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(2 * MAX_GRID * MAX_GRID);
+    std::vector<uint8_t> bytes(2 * MAX_GRID * MAX_GRID);
     for (int row = 0; row < MAX_GRID; row++) {
         for (int col = 0; col < MAX_GRID; col++) {
-            const uint16_t h = static_cast<uint16_t>(globeHeight(col, row));
-            bytes.push_back(static_cast<uint8_t>(h & 0xff));
-            bytes.push_back(static_cast<uint8_t>(h >> 8));
+            putRawHeight(&bytes[2 * (static_cast<size_t>(row) * MAX_GRID + col)],
+                         globeHeight(col, row));
         }
     }
     FILE* raw = fopen((base + "globe.raw").c_str(), "wb");
@@ -54,13 +54,14 @@ bool writeSyntheticGlobe(const char* dir) {
     const bool written = fwrite(bytes.data(), 1, bytes.size(), raw) == bytes.size();
     if (fclose(raw) != 0 || !written) return false;
 
-    std::string settings;
-    for (int i = 0; i < 13; i++) {
-        char line[64];
-        snprintf(line, sizeof line, "%g %g %g\n", i / 12.0, 0.5, 1.0 - i / 12.0);
-        settings += line;
+    float scale[SETTINGS_COLOURS][3];
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
+        scale[i][0] = static_cast<float>(i / 12.0);
+        scale[i][1] = 0.5f;
+        scale[i][2] = static_cast<float>(1.0 - i / 12.0);
     }
-    settings += "0 0 0.2\n36\n";
+    const float background[3] = {0.0f, 0.0f, 0.2f};
+    char settings[1024];
     char description[128];
     char launch[PATH_CAP + 256];
     const LaunchValues values = {"globe", base.c_str(), -4000,    2000, 12000, NO_SEA,
@@ -68,6 +69,7 @@ bool writeSyntheticGlobe(const char* dir) {
     return formatDescription(description, sizeof description, true, -180, 180, 90, -90,
                              DescriptionExtras{}) &&
            formatLaunch(launch, sizeof launch, values) &&
+           formatSettings(settings, sizeof settings, scale, background, 36) &&
            writeText(base + "globe.ini", description) && writeText(base + "Ulvaro.ini", settings) &&
            writeText(base + "Ulvaro.tmp", launch);
 }

@@ -28,6 +28,7 @@
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/launch.h"
+#include "data/settings.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
@@ -91,25 +92,27 @@ std::string writeSyntheticGlobe() {
             heights[r * MAX_GRID + c] = static_cast<int16_t>(h);
         }
     }
+    float scale[SETTINGS_COLOURS][3];
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
+        scale[i][0] = static_cast<float>(i / 12.0);
+        scale[i][1] = 0.5f;
+        scale[i][2] = static_cast<float>(1.0 - i / 12.0);
+    }
+    const float background[3] = {0.0f, 0.0f, 0.0f};
+    char settings[1024];
     char launch[PATH_CAP + 256];
     const LaunchValues values = {"bench", dir.c_str(), -4000,    2000, 12000, NO_SEA,
                                  10,      MAX_GRID,    MAX_GRID, 1,    "raw"};
     char description[128];
     if (!formatLaunch(launch, sizeof launch, values) ||
+        !formatSettings(settings, sizeof settings, scale, background, 36) ||
         !formatDescription(description, sizeof description, true, -180, 180, 90, -90,
                            DescriptionExtras{})) {
         return "";
     }
-    std::string settings;
-    for (int i = 0; i < 13; i++) {
-        char line[64];
-        snprintf(line, sizeof line, "%g %g %g\n", i / 12.0, 0.5, 1.0 - i / 12.0);
-        settings += line;
-    }
-    settings += "0 0 0\n36\n";
     const bool ok = writeFile(dir + "bench.raw", heights, sizeof heights) &&
                     writeFile(dir + "bench.ini", description, strlen(description)) &&
-                    writeFile(dir + "Ulvaro.ini", settings.data(), settings.size()) &&
+                    writeFile(dir + "Ulvaro.ini", settings, strlen(settings)) &&
                     writeFile(dir + "Ulvaro.tmp", launch, strlen(launch));
     return ok ? dir + "Ulvaro.tmp" : "";
 }

@@ -28,8 +28,10 @@
 #include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/description.h"
 #include "data/grid.h"
 #include "data/launch.h"
+#include "data/settings.h"
 #include "render/frame.h"
 #include "ui/keys.h"
 #include "ui/screenshots.h"
@@ -74,11 +76,21 @@ void writeDataset() {
     if (file == nullptr) abort();
     fwrite(heights.data(), sizeof(int16_t), heights.size(), file);
     fclose(file);
-    writeText(workDir + "bench.ini", "Globe -180 180 90 -90 0 0 0 0 0 0 0\n");
-    std::string settings;
-    for (int i = 0; i < 13; i++)
-        settings += std::to_string(i / 12.0) + " 0.5 " + std::to_string(1.0 - i / 12.0) + "\n";
-    settings += "0 0 0.2\n36\n";
+    char description[128];
+    if (!formatDescription(description, sizeof description, true, -180, 180, 90, -90,
+                           DescriptionExtras{})) {
+        abort();
+    }
+    writeText(workDir + "bench.ini", description);
+    float scale[SETTINGS_COLOURS][3];
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
+        scale[i][0] = static_cast<float>(i / 12.0);
+        scale[i][1] = 0.5f;
+        scale[i][2] = static_cast<float>(1.0 - i / 12.0);
+    }
+    const float background[3] = {0.0f, 0.0f, 0.2f};
+    char settings[1024];
+    if (!formatSettings(settings, sizeof settings, scale, background, 36)) abort();
     writeText(workDir + "Ulvaro.ini", settings);
 }
 

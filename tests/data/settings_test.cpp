@@ -93,4 +93,27 @@ TEST_F(SettingsTest, MissingFileWaitsAndGoesOn) {
     EXPECT_EQ(viewer.turnFrames, 0);
 }
 
+// What the writer writes, the reader reads back; a text that does not fit is refused whole.
+TEST_F(SettingsTest, WrittenSettingsReadBack) {
+    float written[SETTINGS_COLOURS][3];
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
+        written[i][0] = i / 12.0f;
+        written[i][1] = 0.25f;
+        written[i][2] = 1.0f - i / 13.0f;
+    }
+    const float sky[3] = {0.02f, 0.5f, 1.0f};
+    char text[1024];
+    ASSERT_TRUE(formatSettings(text, sizeof text, written, sky, 72));
+    parse(text);
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(colourScales[8].colour[i][k], written[i][k], 1e-6f) << i << " " << k;
+    }
+    for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ(viewer.backgroundColour[k], sky[k]);
+    EXPECT_EQ(viewer.turnFrames, 72);
+    char small[64];
+    EXPECT_FALSE(formatSettings(small, sizeof small, written, sky, 72));
+}
+
 }  // namespace

@@ -52,13 +52,3 @@ void readGlobe(const char* launchPath) {
     settleHeights();
     buildVertexPositions(1.0f);
 }
-
-void writeCullTable() {
-    FILE* file = fopen(viewer.cullPath, "wb");
-    if (file == nullptr) fatalError("\n<ERROR> Cannot write %s - Press any key", viewer.cullPath);
-    const size_t written = fwrite(cullTable, 1, sizeof cullTable, file);
-    if (fclose(file) != 0 || written != sizeof cullTable) {
-        fatalError("\n<ERROR> Wrote %zu of the %zu bytes of %s - Press any key", written,
-                   sizeof cullTable, viewer.cullPath);
-    }
-}

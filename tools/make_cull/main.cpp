@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/cull_table.h"
 #include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/cull.h"

@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "data/description.h"
+#include "data/heights.h"
 #include "data/launch.h"
+#include "data/settings.h"
 #include "tools/make_demo/demo_terrain.h"
 
 namespace {
@@ -25,22 +27,14 @@ uint8_t patchBytes[PATCH_POINTS * 2 + 1];
 
 // A user colour scale in the planet's own tones, dark basalt to bright dust and ice; a
 // near-black blue sky; one screenshot every ten degrees of a turn.
-const char* const SETTINGS_TEXT =
-    "0.10 0.05 0.05\n"
-    "0.20 0.09 0.06\n"
-    "0.32 0.14 0.08\n"
-    "0.44 0.20 0.10\n"
-    "0.55 0.27 0.13\n"
-    "0.65 0.34 0.17\n"
-    "0.74 0.42 0.22\n"
-    "0.82 0.50 0.28\n"
-    "0.88 0.59 0.36\n"
-    "0.92 0.68 0.46\n"
-    "0.95 0.77 0.58\n"
-    "0.98 0.87 0.74\n"
-    "1.00 1.00 1.00\n"
-    "0.02 0.02 0.06\n"
-    "36\n";
+const float DEMO_COLOURS[SETTINGS_COLOURS][3] = {
+    {0.10f, 0.05f, 0.05f}, {0.20f, 0.09f, 0.06f}, {0.32f, 0.14f, 0.08f}, {0.44f, 0.20f, 0.10f},
+    {0.55f, 0.27f, 0.13f}, {0.65f, 0.34f, 0.17f}, {0.74f, 0.42f, 0.22f}, {0.82f, 0.50f, 0.28f},
+    {0.88f, 0.59f, 0.36f}, {0.92f, 0.68f, 0.46f}, {0.95f, 0.77f, 0.58f}, {0.98f, 0.87f, 0.74f},
+    {1.00f, 1.00f, 1.00f},
+};
+const float DEMO_SKY[3] = {0.02f, 0.02f, 0.06f};
+constexpr int DEMO_TURN_FRAMES = 36;
 
 void joinPath(char* out, const char* dir, const char* name) {
     const int n = snprintf(out, PATH_SIZE, "%s%s", dir, name);
@@ -133,11 +127,8 @@ void writeDemoSet(const char* exeDir, const char* jacksboroPath) {
 
     buildDemoHeights();
     buildDemoTexture();
-    for (int i = 0; i < DEMO_POINTS; i++) {
-        const uint16_t bits = static_cast<uint16_t>(demoHeights[i]);
-        heightBytes[2 * i] = static_cast<uint8_t>(bits & 0xff);
-        heightBytes[2 * i + 1] = static_cast<uint8_t>(bits >> 8);
-    }
+    for (int i = 0; i < DEMO_POINTS; i++)
+        putRawHeight(heightBytes + 2 * i, demoHeights[i]);
     writeBytes(dataDir, "MarsDemo.i16", heightBytes, sizeof heightBytes);
     writeBytes(dataDir, "MarsDemo.raw", demoTexture, sizeof demoTexture);
     writeDescription(dataDir, "MarsDemo.ini", true, -180, 180, 90, -90);
@@ -147,7 +138,10 @@ void writeDemoSet(const char* exeDir, const char* jacksboroPath) {
                                 10,         DEMO_SIZE, DEMO_SIZE, 1, "i16"};
     writeLaunch(dataDir, "globe.tmp", globe);
     writeLaunch(exeDir, "Ulvaro.tmp", globe);
-    writeText(exeDir, "Ulvaro.ini", SETTINGS_TEXT);
+    char settings[1024];
+    if (!formatSettings(settings, sizeof settings, DEMO_COLOURS, DEMO_SKY, DEMO_TURN_FRAMES))
+        demoFail("settings too long\n");
+    writeText(exeDir, "Ulvaro.ini", settings);
 
     writeDescription(dataDir, "jacksboro.ini", false, -85, -84, 37, 36);
     const LaunchValues patch = {"jacksboro", dataDir, lowest, (lowest + highest) / 2,

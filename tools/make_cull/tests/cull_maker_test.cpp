@@ -13,6 +13,7 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/cull_table.h"
 #include "data/grid.h"
 #include "data/loader.h"
 #include "mesh/strips.h"

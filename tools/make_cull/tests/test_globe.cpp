@@ -9,7 +9,9 @@
 #include "app/viewer_state.h"
 #include "data/description.h"
 #include "data/grid.h"
+#include "data/heights.h"
 #include "data/launch.h"
+#include "data/settings.h"
 
 namespace {
 
@@ -115,19 +117,18 @@ bool writeTestGlobe(const char* folder) {
         const double h = std::max(-8200.0, std::min(21000.0, relief[i] + noise));
         // Zero marks a hole in a height file, so the relief never stores it.
         const int16_t v = static_cast<int16_t>(h == 0.0 ? 1.0 : h);
-        const uint16_t bits = static_cast<uint16_t>(v);
-        fileBytes[2 * i] = static_cast<uint8_t>(bits & 0xff);
-        fileBytes[2 * i + 1] = static_cast<uint8_t>(bits >> 8);
+        putRawHeight(fileBytes + 2 * i, v);
     }
 
     const std::string dir = folder;
-    std::string settings;
-    for (int i = 0; i < 13; i++) {
-        char line[64];
-        snprintf(line, sizeof line, "%g %g %g\n", i / 12.0, 0.5, 1.0 - i / 12.0);
-        settings += line;
+    float scale[SETTINGS_COLOURS][3];
+    for (int i = 0; i < SETTINGS_COLOURS; i++) {
+        scale[i][0] = static_cast<float>(i / 12.0);
+        scale[i][1] = 0.5f;
+        scale[i][2] = static_cast<float>(1.0 - i / 12.0);
     }
-    settings += "0 0 0\n36\n";
+    const float background[3] = {0.0f, 0.0f, 0.0f};
+    char settings[1024];
     char description[128];
     char launch[PATH_CAP + 256];
     const LaunchValues values = {"cullglobe", dir.c_str(), -8000,    0, 14000, NO_SEA,
@@ -135,6 +136,7 @@ bool writeTestGlobe(const char* folder) {
     return formatDescription(description, sizeof description, true, -180, 180, 90, -90,
                              DescriptionExtras{}) &&
            formatLaunch(launch, sizeof launch, values) &&
+           formatSettings(settings, sizeof settings, scale, background, 36) &&
            writeFile(dir + "cullglobe.i16", fileBytes, sizeof fileBytes) &&
            writeText(dir + "cullglobe.ini", description) && writeText(dir + "Ulvaro.tmp", launch) &&
            writeText(dir + "Ulvaro.ini", settings);
