@@ -135,6 +135,8 @@ void runViewer(int argc, char** argv) {
     glutSpecialFunc(onSpecialKey);
     glutMouseFunc(onMouse);
     glutMotionFunc(onMotion);
+    glutPassiveMotionFunc(onPassiveMotion);
+    glutEntryFunc(onEntry);
     glutMainLoop();
     endProcess(0);
 }

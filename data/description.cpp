@@ -64,6 +64,10 @@ void readDescription() {
         fatalError("\n<ERROR> %s has north bound %d equal to south bound %d - Press any key",
                    viewer.descriptionPath, viewer.areaNorth, viewer.areaSouth);
     }
+    viewer.exactWest = viewer.areaWest;
+    viewer.exactEast = viewer.areaEast;
+    viewer.exactNorth = viewer.areaNorth;
+    viewer.exactSouth = viewer.areaSouth;
 }
 
 bool formatDescription(char* out, size_t cap, bool wholeGlobe, int west, int east, int north,

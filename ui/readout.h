@@ -5,18 +5,9 @@
 // positions, the grid, the projection and the body rotation; writes nothing.
 #pragma once
 
-// What lies under the pointer.
-struct PointerReading {
-    bool onBody;  // the ray meets the terrain; nothing below holds otherwise
-    double col;   // fractional grid position of the hit
-    double row;
-    int nearestCol;  // the grid point nearest the hit, the one whose height is read
-    int nearestRow;
-    double longitude;  // geographic degrees of the hit, north-positive
-    double latitude;
-    int height;   // metres at the nearest point, truncated as the markers read it
-    bool noData;  // the nearest point holds no data: the height means nothing
-};
+#include "app/viewer_state.h"
+
+// The reading itself is a PointerReading (app/viewer_state.h), where the HUD keeps the last one.
 
 // The ray through the centre of window pixel (x, y), from the eye, in the body's own
 // coordinates: the frame's frustum with its half extents, the camera distance zoom on the
