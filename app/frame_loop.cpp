@@ -8,6 +8,7 @@
 #include "render/trackball.h"
 #include "ui/hud.h"
 #include "ui/screenshots.h"
+#include "ui/terrain_tools.h"
 
 void displayFrame() {
     stepLodCountdown();
@@ -20,6 +21,7 @@ void displayFrame() {
     drawCulledStrips();
     glPopMatrix();
     if (viewer.hudMode > 0) drawHud();
+    drawTerrainOverlay();
     loadTerrainProjection();
     // The finished picture, read while its buffer is still ours: after the swap its contents
     // are the driver's to keep or drop.

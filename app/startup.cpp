@@ -147,6 +147,8 @@ void runViewer(int argc, char** argv, bool pathsSet) {
     glutSpecialFunc(onSpecialKey);
     glutMouseFunc(onMouse);
     glutMotionFunc(onMotion);
+    glutPassiveMotionFunc(onPassiveMotion);
+    glutEntryFunc(onEntry);
     glutMainLoop();
     endProcess(0);
 }

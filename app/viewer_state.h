@@ -22,6 +22,32 @@ struct Trackball {
     bool dragging;       // the trackball's button is held
 };
 
+// What lies under the window pointer (ui/readout finds it).
+struct PointerReading {
+    bool onBody;  // the ray meets the terrain; nothing below holds otherwise
+    double col;   // fractional grid position of the hit
+    double row;
+    int nearestCol;  // the grid point nearest the hit, the one whose height is read
+    int nearestRow;
+    double longitude;  // geographic degrees of the hit, north-positive
+    double latitude;
+    int height;   // metres at the nearest point, truncated as the markers read it
+    bool noData;  // the nearest point holds no data: the height means nothing
+};
+
+// Everything a pointer reading depends on: while none of it changes, the reading stands.
+struct ReadoutView {
+    int x;  // pointer, window pixels
+    int y;
+    int width;  // window size
+    int height;
+    float halfWidth;  // terrain frustum
+    float halfHeight;
+    float zoom;
+    float verticalScale;  // the relief the positions were built with
+    float bodyMatrix[16];
+};
+
 struct ViewerState {
     // --- Start-up (app/startup): written once, before the window exists; read everywhere. ---
     char exeDir[PATH_CAP];           // folder of the executable, with its trailing "/"; in
@@ -122,6 +148,7 @@ struct ViewerState {
     const char* flyName;  // label of the jump target
     int mouseX;           // pointer at the last motion or middle press, window pixels
     int mouseY;
+    bool pointerInWindow;    // a motion was seen and the pointer has not left the window since
     int hudMode;             // 0 off, 1 markers, label and bar, 2 everything
     int drawMode;            // 0 solid, 1 mesh, 2 points
     unsigned int primitive;  // GL primitive the strips are drawn with
@@ -141,6 +168,16 @@ struct ViewerState {
     int8_t markerCount;        // distance markers placed: 0, 1 or 2
     int markerCol[2];          // grid column and row of each marker
     int markerRow[2];
+    bool helpShown;  // the key overlay is on (? key)
+    // The terrain readouts of the HUD, refreshed by ui/terrain_tools as a HUD frame finds their
+    // inputs changed: the pointer reading when the pointer or the view moved, the profile (its
+    // samples live in ui/terrain_tools) when the markers moved.
+    PointerReading pointerReading;
+    ReadoutView readoutView;  // what pointerReading was taken with
+    bool readoutTaken;        // pointerReading and readoutView hold
+    bool profileBuilt;        // the profile holds the markers below
+    int profileCol[2];
+    int profileRow[2];
     bool recording;  // a screenshot sequence (or single shot) is running
     int shotNumber;  // number of the last shot written
     FILE* listFile;  // list of the shots' names while recording

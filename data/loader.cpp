@@ -9,7 +9,7 @@
 #include "data/launch.h"
 
 void setLoadStartValues() {
-    viewer.zoom = -200.0f;
+    viewer.zoom = START_ZOOM;
     viewer.framesCounted = 0.0;
     viewer.trianglesDrawn = 0;
     viewer.lightingOn = true;
@@ -53,8 +53,11 @@ void applyBodyPreset() {
 }
 
 float computeVerticalScale() {
+    return verticalScaleFor(static_cast<double>(viewer.heightMax - viewer.heightMin));
+}
+
+float verticalScaleFor(double range) {
     const long long span = static_cast<long long>(viewer.areaNorth) - viewer.areaSouth;
-    const double range = static_cast<double>(viewer.heightMax - viewer.heightMin);
     const double perDegree = range / static_cast<double>(span * 58900);
     const double size = viewer.sphereFlag == 1 ? static_cast<double>(span) * 0.7853981635 : 100.0;
     return static_cast<float>(viewer.exaggeration * perDegree * size);

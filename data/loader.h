@@ -11,8 +11,15 @@ bool isWholeGlobe();
 // Sets normalFactor, directionalLight, resolution and colourScale from bodyName.
 void applyBodyPreset();
 
+// Distance of the body from the eye at the start view.
+constexpr float START_ZOOM = -200.0f;
+
 // The height range in scene units, from the bounds, the reader's range and the exaggeration.
 float computeVerticalScale();
+
+// The same for a range of heights in metres: after the shift heightMax holds the range, and
+// the exaggeration keys scale it again.
+float verticalScaleFor(double range);
 
 // Prints the dataset details block.
 void printDatasetDetails();

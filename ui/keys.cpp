@@ -11,12 +11,15 @@
 #include "app/viewer_state.h"
 #include "colour/contours.h"
 #include "colour/scales.h"
+#include "data/loader.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "render/frame.h"
 #include "render/lighting.h"
 #include "render/trackball.h"
+#include "ui/exaggeration.h"
 #include "ui/screenshots.h"
+#include "ui/terrain_tools.h"
 
 namespace {
 
@@ -173,6 +176,30 @@ void changeNormalFactor(bool stronger) {
     applyNormalFactor();
 }
 
+// The relief drawn and the relief lit both follow the new factor; colours, markers and the
+// view stay.
+void stepExaggeration(bool stronger) {
+    const int factor = stronger ? nextExaggeration(viewer.exaggeration)
+                                : previousExaggeration(viewer.exaggeration);
+    if (factor == viewer.exaggeration) return;
+    viewer.exaggeration = factor;
+    printf("Vertical Exaggeration X%d\n", factor);
+    fflush(stdout);
+    // After the load heightMax holds the height range.
+    viewer.verticalScale = verticalScaleFor(viewer.heightMax);
+    applyNormalFactor();
+}
+
+// The view the dataset opened with; the modes, colours, markers and relief stay as they are.
+void resetView() {
+    viewer.zoom = START_ZOOM;
+    viewer.lodCountdown = -1;
+    viewer.flyFrames = 0;
+    viewer.placeLabel[0] = '\0';
+    initRotation();
+    restoreResolution();
+}
+
 void flyToLandmark(int key) {
     if (!viewer.wholeGlobe) return;
     const LandmarkTable* table = landmarksOf(viewer.bodyName);
@@ -261,6 +288,22 @@ void onKey(unsigned char key, int, int) {
             break;
         case 'X':
             toggleRecording();
+            break;
+        case 'P':
+            saveProfile();
+            break;
+        case 'R':
+            resetView();
+            break;
+        case '+':
+        case '=':
+            stepExaggeration(true);
+            break;
+        case '-':
+            stepExaggeration(false);
+            break;
+        case '?':
+            viewer.helpShown = !viewer.helpShown;
             break;
         case '[':
             changeNormalFactor(false);

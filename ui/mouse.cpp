@@ -28,10 +28,21 @@ void onMouse(int button, int state, int x, int y) {
 void onMotion(int x, int y) {
     viewer.mouseX = x;
     viewer.mouseY = y;
+    viewer.pointerInWindow = true;
     if (viewer.objectTrackball.dragging) {
         dragTrackball(viewer.objectTrackball, x, y, glutGet(GLUT_ELAPSED_TIME));
     }
     if (viewer.lightTrackball.dragging) {
         dragTrackball(viewer.lightTrackball, x, y, glutGet(GLUT_ELAPSED_TIME));
     }
+}
+
+void onPassiveMotion(int x, int y) {
+    viewer.mouseX = x;
+    viewer.mouseY = y;
+    viewer.pointerInWindow = true;
+}
+
+void onEntry(int state) {
+    viewer.pointerInWindow = state == GLUT_ENTERED;
 }

@@ -1,6 +1,13 @@
 // The mouse callbacks: the left button turns the body, the right one the light, the middle one
-// places a distance marker. Writes mouseX and mouseY and stops a landmark jump.
+// places a distance marker; a motion without a button moves the pointer readout. Writes mouseX,
+// mouseY and pointerInWindow and stops a landmark jump.
 #pragma once
 
 void onMouse(int button, int state, int x, int y);
 void onMotion(int x, int y);
+
+// The pointer moved with no button held.
+void onPassiveMotion(int x, int y);
+
+// The pointer entered or left the window (GLUT_ENTERED or GLUT_LEFT).
+void onEntry(int state);

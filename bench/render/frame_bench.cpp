@@ -1,7 +1,8 @@
 // Draws fixed views of a 1404 x 1404 globe in a real window at every strip step, with and
 // without the cull table, and prints frames per second, the cost of a whole displayFrame
-// against the bare drawing of the same frame (its clear and its strips), and the cost of a
-// culled frame against an uncut one. Times are medians of the frames drawn for them; ratios are
+// against the bare drawing of the same frame (its clear and its strips), the cost of a
+// culled frame against an uncut one, and the cost of a frame with the profile plot on the HUD
+// against one without. Times are medians of the frames drawn for them; ratios are
 // medians of the ratios of frames drawn one right after the other.
 //
 //   frame_bench [FRAMES [LAUNCH_FILE]]
@@ -209,6 +210,28 @@ double medianRatio(const std::vector<double>& a, const std::vector<double>& b) {
     return medianOf(ratios);
 }
 
+// Whole frames with two markers, so the HUD shows their readouts and the profile plot, against
+// frames without a marker, alternated frame by frame; the profile itself is built in the warm-up
+// frame, as the viewer builds it once when the markers are placed. Both frames carry the full
+// HUD, and the marker readouts' texts count against the plot.
+void measureProfilePlot(int frames, std::vector<double>* withPlot, std::vector<double>* without) {
+    viewer.markerCol[0] = MAX_GRID / 4;
+    viewer.markerRow[0] = MAX_GRID / 3;
+    viewer.markerCol[1] = MAX_GRID / 2;
+    viewer.markerRow[1] = 2 * MAX_GRID / 3;
+    viewer.hudMode = 2;
+    for (int i = -1; i < frames; i++) {
+        for (int markers : {2, 0}) {
+            viewer.markerCount = static_cast<int8_t>(markers);
+            const Clock::time_point start = Clock::now();
+            displayFrame();
+            glFinish();
+            if (i >= 0) (markers == 2 ? withPlot : without)->push_back(millisecondsSince(start));
+        }
+    }
+    viewer.markerCount = 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,6 +305,13 @@ int main(int argc, char** argv) {
         }
     }
     memcpy(cullTable, savedCullTable, sizeof cullTable);
+
+    viewer.resolution = 1;
+    buildStripIndices(1);
+    setView(views[0].lng, views[0].lat);
+    std::vector<double> withPlot;
+    std::vector<double> withoutPlot;
+    measureProfilePlot(frames, &withPlot, &withoutPlot);
     if (synthetic) removeSyntheticGlobe(launchPath);
 
     printf("\nworst whole frame / bare drawing: %.3f (target at most 1.10)\n", worstFrameRatio);
@@ -291,5 +321,10 @@ int main(int argc, char** argv) {
             "most 0.70)\n",
             equatorCut[1], equatorCut[3]);
     }
+    printf(
+        "step 1, %s, full HUD: frame with the profile plot %.2f ms, without %.2f ms, with / "
+        "without %.3f (target at most 1.02)\n",
+        views[0].name, medianOf(withPlot), medianOf(withoutPlot),
+        medianRatio(withPlot, withoutPlot));
     return 0;
 }

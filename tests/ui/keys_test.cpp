@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "data/loader.h"
 #include "data/texture_map.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/frame.h"
+#include "render/trackball.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -116,6 +118,7 @@ TEST_F(KeyTest, Toggles) {
         {'L', &ViewerState::lightingOn},     {'l', &ViewerState::lightingOn},
         {'S', &ViewerState::specularOn},     {'s', &ViewerState::specularOn},
         {'A', &ViewerState::autoResolution}, {'a', &ViewerState::autoResolution},
+        {'?', &ViewerState::helpShown},
     };
     for (const Case& c : cases) {
         const bool start = viewer.*c.field;
@@ -288,6 +291,94 @@ TEST_F(KeyTest, NormalFactorSequenceAndMessages) {
         EXPECT_EQ(positions[cellIndex(3, 3)].x, before.x);
         EXPECT_EQ(positions[cellIndex(3, 3)].y, before.y);
         EXPECT_EQ(positions[cellIndex(3, 3)].z, before.z);
+    }
+}
+
+TEST_F(KeyTest, ExaggerationStepsRebuildTheReliefAndKeepColoursAndView) {
+    struct Step {
+        unsigned char key;
+        int before;
+        int after;
+    };
+    // Up from the launch value and back down to it; nothing past either end.
+    const Step steps[] = {{'+', 2, 5}, {'=', 5, 10}, {'-', 10, 5},    {'-', 5, 2},
+                          {'-', 2, 1}, {'-', 1, 1},  {'+', 100, 100}, {'+', 3, 5}};
+    viewer.exaggeration = 0;
+    viewer.verticalScale = computeVerticalScale();
+    buildVertexPositions(1.0f);
+    const Position flat = positions[cellIndex(3, 3)];
+    viewer.exaggeration = 2;
+    viewer.verticalScale = computeVerticalScale();
+    applyNormalFactor();
+    const Position start = positions[cellIndex(3, 3)];
+    const int16_t startNormal = cells[cellIndex(3, 3)].nx;
+    ASSERT_NE(start.z, flat.z);
+    colours[cellIndex(4, 4)] = Colour{0, 0, 0, 255};  // a marker's mark
+    viewer.zoom = -120.0f;
+
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.key << " from " << step.before);
+        viewer.exaggeration = step.before;
+        viewer.verticalScale = verticalScaleFor(viewer.heightMax);
+        applyNormalFactor();
+        const Position before = positions[cellIndex(3, 3)];
+        const std::string out = pressCapturing(step.key);
+        EXPECT_EQ(viewer.exaggeration, step.after);
+        if (step.after == step.before) {
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(positions[cellIndex(3, 3)].z, before.z);
+            continue;
+        }
+        EXPECT_EQ(out.rfind("Vertical Exaggeration X" + std::to_string(step.after) + "\n", 0), 0u)
+            << out;
+        const float expected = (start.z - flat.z) * step.after / 2.0f;
+        EXPECT_NEAR(positions[cellIndex(3, 3)].z - flat.z, expected, 1e-4f);
+    }
+    viewer.exaggeration = 5;
+    pressCapturing('-');
+    EXPECT_EQ(positions[cellIndex(3, 3)].z, start.z) << "back at the launch factor";
+    EXPECT_EQ(cells[cellIndex(3, 3)].nx, startNormal) << "and its normals";
+    EXPECT_EQ(colours[cellIndex(4, 4)].r, 0) << "the mark stays";
+    EXPECT_EQ(colours[cellIndex(4, 4)].a, 255);
+    EXPECT_EQ(viewer.zoom, -120.0f);
+}
+
+TEST_F(KeyTest, ResetPutsBackTheStartView) {
+    struct Case {
+        int drawMode;
+        int builtStep;  // after R
+    };
+    // The resting mesh comes back in solid mode; mesh and point modes keep their coarse step.
+    const Case cases[] = {{0, 1}, {1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "draw mode " << c.drawMode);
+        viewer.drawMode = c.drawMode;
+        viewer.zoom = -120.0f;
+        viewer.lodCountdown = 3;
+        viewer.flyFrames = 1;
+        snprintf(viewer.placeLabel, sizeof viewer.placeLabel, "Olympus Mons");
+        rotationMatrix(30.0f, 0.0f, 1.0f, 0.0f, viewer.objectTrackball.matrix);
+        rotationMatrix(50.0f, 1.0f, 0.0f, 0.0f, viewer.lightTrackball.matrix);
+        viewer.objectTrackball.spin = 4.0f;
+        viewer.lightTrackball.spin = 2.0f;
+        viewer.exaggeration = 10;
+        viewer.colourScale = 5;
+        buildStripIndices(3);
+
+        onKey('r', 0, 0);
+        float identity[16];
+        rotationMatrix(0.0f, 0.0f, 0.0f, 0.0f, identity);
+        EXPECT_EQ(viewer.zoom, -200.0f);
+        EXPECT_EQ(memcmp(viewer.objectTrackball.matrix, identity, sizeof identity), 0);
+        EXPECT_EQ(memcmp(viewer.lightTrackball.matrix, identity, sizeof identity), 0);
+        EXPECT_EQ(viewer.objectTrackball.spin, 0.0f);
+        EXPECT_EQ(viewer.lightTrackball.spin, 0.0f);
+        EXPECT_EQ(viewer.lodCountdown, -1);
+        EXPECT_EQ(viewer.flyFrames, 0) << "a pending jump would turn the view away again";
+        EXPECT_STREQ(viewer.placeLabel, "");
+        EXPECT_EQ(viewer.builtStep, c.builtStep);
+        EXPECT_EQ(viewer.exaggeration, 10);
+        EXPECT_EQ(viewer.colourScale, 5);
     }
 }
 

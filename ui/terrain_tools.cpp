@@ -1,0 +1,242 @@
+#include "ui/terrain_tools.h"
+
+#include <GL/freeglut.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/platform.h"
+#include "app/viewer_state.h"
+#include "data/profile_csv.h"
+#include "ui/help.h"
+#include "ui/readout.h"
+
+ElevationProfile shownProfile;
+ProfilePlot shownPlot;
+
+namespace {
+
+constexpr float EXAGGERATION_TEXT_X = -1.2f;
+constexpr float EXAGGERATION_TEXT_Y = 0.52f;
+// Profile numbers run on past four digits, as the screenshots' do, up to this one.
+constexpr int LAST_PROFILE_NUMBER = 99999;
+// The backdrop of the key overlay reaches this far past its texts.
+constexpr float HELP_MARGIN = 0.05f;
+constexpr float HELP_TEXT_HEIGHT = 120.0f * HELP_TEXT_SCALE;
+
+// The header takes no more room than a row.
+char csvText[(MAX_PROFILE_SAMPLES + 1) * PROFILE_CSV_ROW_CAP];
+
+ReadoutView currentReadoutView() {
+    ReadoutView view{};
+    view.x = viewer.mouseX;
+    view.y = viewer.mouseY;
+    view.width = viewer.trackballWidth;
+    view.height = viewer.trackballHeight;
+    view.halfWidth = viewer.frustumHalfWidth;
+    view.halfHeight = viewer.frustumHalfHeight;
+    view.zoom = viewer.zoom;
+    view.verticalScale = viewer.verticalScale;
+    memcpy(view.bodyMatrix, viewer.objectTrackball.matrix, sizeof view.bodyMatrix);
+    return view;
+}
+
+bool sameView(const ReadoutView& a, const ReadoutView& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+           a.halfWidth == b.halfWidth && a.halfHeight == b.halfHeight && a.zoom == b.zoom &&
+           a.verticalScale == b.verticalScale &&
+           memcmp(a.bodyMatrix, b.bodyMatrix, sizeof a.bodyMatrix) == 0;
+}
+
+void addText(TerrainTexts* layout, float x, float y, const char* text) {
+    HudText& out = layout->texts[layout->textCount++];
+    out.x = x;
+    out.y = y;
+    snprintf(out.text, sizeof out.text, "%s", text);
+}
+
+void drawProfilePlot() {
+    glColor3f(0.6f, 0.6f, 0.6f);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(PLOT_LEFT, PLOT_BOTTOM);
+    glVertex2f(PLOT_RIGHT, PLOT_BOTTOM);
+    glVertex2f(PLOT_RIGHT, PLOT_TOP);
+    glVertex2f(PLOT_LEFT, PLOT_TOP);
+    glEnd();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    bool open = false;
+    for (int i = 0; i < shownPlot.pointCount; i++) {
+        const PlotPoint& point = shownPlot.points[i];
+        if (point.startsRun) {
+            if (open) glEnd();
+            glBegin(GL_LINE_STRIP);
+            open = true;
+        }
+        glVertex2f(point.x, point.y);
+    }
+    if (open) glEnd();
+    for (int i = 0; i < shownPlot.labelCount; i++) {
+        const HudText& label = shownPlot.labels[i];
+        drawStrokeText(label.x, label.y, label.text, HUD_TEXT_SCALE);
+    }
+}
+
+// The entries over a dark panel, so that they read over any terrain.
+void drawHelp() {
+    HelpLayout layout;
+    layoutHelp(&layout);
+    float top = layout.texts[0].y;
+    float bottom = top;
+    for (int i = 0; i < layout.textCount; i++) {
+        if (layout.texts[i].y > top) top = layout.texts[i].y;
+        if (layout.texts[i].y < bottom) bottom = layout.texts[i].y;
+    }
+    glColor3f(0.08f, 0.08f, 0.12f);
+    glBegin(GL_QUADS);
+    glVertex2f(-1.2f, bottom - HELP_MARGIN);
+    glVertex2f(1.2f, bottom - HELP_MARGIN);
+    glVertex2f(1.2f, top + HELP_TEXT_HEIGHT + HELP_MARGIN);
+    glVertex2f(-1.2f, top + HELP_TEXT_HEIGHT + HELP_MARGIN);
+    glEnd();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    for (int i = 0; i < layout.textCount; i++) {
+        const HudText& text = layout.texts[i];
+        drawStrokeText(text.x, text.y, text.text, HELP_TEXT_SCALE);
+    }
+}
+
+// The first UlvaroProfileNNNN.csv in folder that names nothing, not even a dangling link.
+bool nextProfilePath(const char* folder, char* path) {
+    for (int n = 1; n <= LAST_PROFILE_NUMBER; n++) {
+        if (snprintf(path, PATH_CAP, "%sUlvaroProfile%04d.csv", folder, n) >= PATH_CAP) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        struct stat st;
+        if (lstat(path, &st) != 0 && errno == ENOENT) return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+}  // namespace
+
+bool refreshPointerReading() {
+    if (!viewer.pointerInWindow) {
+        viewer.readoutTaken = false;
+        return false;
+    }
+    const ReadoutView view = currentReadoutView();
+    if (viewer.readoutTaken && sameView(view, viewer.readoutView)) return false;
+    readPointer(view.x, view.y, &viewer.pointerReading);
+    viewer.readoutView = view;
+    viewer.readoutTaken = true;
+    return true;
+}
+
+bool refreshProfile() {
+    if (viewer.markerCount < 2) return false;
+    if (viewer.profileBuilt && viewer.profileCol[0] == viewer.markerCol[0] &&
+        viewer.profileRow[0] == viewer.markerRow[0] &&
+        viewer.profileCol[1] == viewer.markerCol[1] &&
+        viewer.profileRow[1] == viewer.markerRow[1]) {
+        return false;
+    }
+    buildProfile(&shownProfile);
+    layoutProfilePlot(shownProfile, &shownPlot);
+    for (int k = 0; k < 2; k++) {
+        viewer.profileCol[k] = viewer.markerCol[k];
+        viewer.profileRow[k] = viewer.markerRow[k];
+    }
+    viewer.profileBuilt = true;
+    return true;
+}
+
+void layoutTerrainTexts(TerrainTexts* layout) {
+    layout->textCount = 0;
+    if (viewer.hudMode <= 0) return;
+    char text[TEXT_CAP];
+    const PointerReading& reading = viewer.pointerReading;
+    if (viewer.pointerInWindow && viewer.readoutTaken && reading.onBody) {
+        if (reading.noData) {
+            snprintf(text, sizeof text, "Pointer: %.4f  %.4f  no data", reading.longitude,
+                     reading.latitude);
+        } else {
+            snprintf(text, sizeof text, "Pointer: %.4f  %.4f  %dm", reading.longitude,
+                     reading.latitude, reading.height);
+        }
+        addText(layout, POINTER_TEXT_X, POINTER_TEXT_Y, text);
+    }
+    if (viewer.hudMode == 2) {
+        snprintf(text, sizeof text, "Exaggeration: x%d", viewer.exaggeration);
+        addText(layout, EXAGGERATION_TEXT_X, EXAGGERATION_TEXT_Y, text);
+    }
+}
+
+void drawTerrainOverlay() {
+    const bool hud = viewer.hudMode > 0;
+    if (hud) refreshPointerReading();
+    const bool plot = hud && viewer.markerCount == 2;
+    if (plot) refreshProfile();
+    TerrainTexts texts;
+    layoutTerrainTexts(&texts);
+    if (texts.textCount == 0 && !plot && !viewer.helpShown) return;
+
+    // Flat colours over everything drawn so far, whatever the light, the depths and the
+    // winding of a panel.
+    const bool lit = glIsEnabled(GL_LIGHTING);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    loadHudProjection();
+    glPushMatrix();
+    glLoadIdentity();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    for (int i = 0; i < texts.textCount; i++)
+        drawStrokeText(texts.texts[i].x, texts.texts[i].y, texts.texts[i].text, HUD_TEXT_SCALE);
+    if (plot) drawProfilePlot();
+    if (viewer.helpShown) drawHelp();
+    glPopMatrix();
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    if (lit) glEnable(GL_LIGHTING);
+}
+
+void saveProfile() {
+    if (viewer.markerCount < 2) {
+        printf("Profile needs two distance markers\n");
+        fflush(stdout);
+        return;
+    }
+    refreshProfile();
+    const int length =
+        formatProfileCsv(shownProfile.samples, shownProfile.count, csvText, sizeof csvText);
+    if (length < 0) {
+        fprintf(stderr, "\n<ERROR> Profile of %d samples does not fit in %d bytes\n",
+                shownProfile.count, static_cast<int>(sizeof csvText));
+        return;
+    }
+    // The screenshots' fallback: the executable's folder when the screenshots folder fails.
+    char path[PATH_CAP] = "";
+    char failed[PATH_CAP] = "";
+    int error = 0;
+    // In file mode the screenshots folder is made by the first file written into it.
+    if (viewer.makeShotFolder) mkdir(viewer.screenshotDir, 0755);
+    const char* const folders[] = {viewer.screenshotDir, viewer.exeDir};
+    for (const char* folder : folders) {
+        // A link planted at the name is replaced by the new file, never written through.
+        if (nextProfilePath(folder, path) &&
+            replaceFile(path, csvText, static_cast<size_t>(length))) {
+            printf("Profile written to %s\n", path);
+            fflush(stdout);
+            return;
+        }
+        if (error == 0) {
+            error = errno;
+            snprintf(failed, sizeof failed, "%s", path);
+        }
+    }
+    fprintf(stderr, "\n<ERROR> Cannot write profile %s - %s\n", failed, strerror(error));
+}
