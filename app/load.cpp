@@ -38,6 +38,9 @@ void loadTerrain(const char* heightPath, bool withCullTable) {
     if (withCullTable && viewer.wholeGlobe && viewer.gridRows == MAX_GRID &&
         viewer.gridCols == MAX_GRID) {
         loadCullTable();
+        // The table was made from the launch file's relief; a relief changed later is drawn
+        // whole, since strips it lifts past the limb could otherwise be left out.
+        viewer.cullExaggeration = viewer.exaggeration;
     }
     buildStripIndices(viewer.resolution);
 

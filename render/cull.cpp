@@ -28,8 +28,12 @@ void cullStrips() {
         culledStripCount = 0;
         return;
     }
+    // Without a table for this relief nothing is left out.
+    static const uint8_t keepAll[CULL_GROUPS][2] = {};
     const uint8_t(*slice)[2] =
-        cullTable[viewer.cullBand][viewer.cullLngBucket][viewer.cullLatBucket];
+        viewer.exaggeration == viewer.cullExaggeration
+            ? cullTable[viewer.cullBand][viewer.cullLngBucket][viewer.cullLatBucket]
+            : keepAll;
     for (int c = 0; c < viewer.gridCols - step - 1; c += step)
         cullOne(c, slice[c / CULL_GROUP_COLUMNS], step, n);
     if (viewer.wholeGlobe) {

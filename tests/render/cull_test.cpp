@@ -63,6 +63,24 @@ TEST_F(CullTest, AllZeroTableDrawsEveryBuiltStripWhole) {
     }
 }
 
+TEST_F(CullTest, ReliefChangedSinceTheTableLeavesNothingOut) {
+    built(1, 2808);
+    viewer.exaggeration = 10;
+    viewer.cullExaggeration = 10;
+    for (auto& group : slice()) {
+        group[0] = 3;
+        group[1] = 5;
+    }
+    EXPECT_EQ(walk()[0].count, 2808 - 96) << "the relief the table was made for";
+    for (int exaggeration : {20, 5}) {
+        viewer.exaggeration = exaggeration;
+        for (const CulledStrip& s : walk()) {
+            EXPECT_EQ(s.offset, 0) << "exaggeration " << exaggeration << " row " << s.row;
+            EXPECT_EQ(s.count, 2808) << "exaggeration " << exaggeration << " row " << s.row;
+        }
+    }
+}
+
 TEST_F(CullTest, TrimsByRunsOfSixRowsWithAStrictMinimum) {
     struct Case {
         int step, length, skipStart, skipEnd;
