@@ -15,6 +15,7 @@
 #include "app/platform.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "bench/quiet_stdout.h"
 #include "data/heights.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
@@ -24,22 +25,6 @@
 namespace {
 
 char globeDir[64];
-int savedStdout = -1;
-
-// The builders print their progress; the benchmark's own report must still reach the console.
-void silenceStdout() {
-    fflush(stdout);
-    savedStdout = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-}
-
-void restoreStdout() {
-    fflush(stdout);
-    dup2(savedStdout, STDOUT_FILENO);
-    close(savedStdout);
-}
 
 // State as start-up leaves it before the load, from the globe's launch file.
 void startUp() {

@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "bench/mesh/synthetic_globe.h"
-#include "app/load.h"
+#include "bench/quiet_stdout.h"
 #include "render/trackball.h"
 #include "ui/profile.h"
 #include "ui/readout.h"
@@ -19,21 +20,6 @@
 namespace {
 
 char globeDir[64];
-int savedStdout = -1;
-
-void silenceStdout() {
-    fflush(stdout);
-    savedStdout = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-}
-
-void restoreStdout() {
-    fflush(stdout);
-    dup2(savedStdout, STDOUT_FILENO);
-    close(savedStdout);
-}
 
 // A 640 x 640 window as start-up and the reshape leave it, turned to face (lng, lat).
 void setWindowAndView(float lng, float lat, float zoom) {

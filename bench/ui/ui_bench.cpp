@@ -28,6 +28,7 @@
 #include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "bench/quiet_stdout.h"
 #include "data/default_settings.h"
 #include "data/description.h"
 #include "data/grid.h"
@@ -41,21 +42,6 @@ namespace {
 
 std::string workDir;
 bool haveWindow = false;
-int savedStdout = -1;
-
-void muteStdout() {
-    fflush(stdout);
-    savedStdout = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-}
-
-void restoreStdout() {
-    fflush(stdout);
-    dup2(savedStdout, STDOUT_FILENO);
-    close(savedStdout);
-}
 
 void writeText(const std::string& path, const std::string& text) {
     FILE* file = fopen(path.c_str(), "w");
@@ -136,7 +122,7 @@ void loadGlobe(int argc, char** argv, const char* launchFile) {
     }
     // Without a cull table the loader asks for a key; an empty standard input answers it.
     if (freopen("/dev/null", "r", stdin) == nullptr) abort();
-    muteStdout();
+    silenceStdout();
     loadDataset(viewer.heightPath);
     restoreStdout();
     if (!haveWindow) return;
@@ -175,7 +161,7 @@ void BM_ContourKey(benchmark::State& state) {
 }
 
 void BM_NormalKey(benchmark::State& state) {
-    muteStdout();
+    silenceStdout();
     bool stronger = true;
     for (auto _ : state) {
         onKey(stronger ? ']' : '[', 0, 0);
