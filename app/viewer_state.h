@@ -58,7 +58,8 @@ struct ViewerState {
     int launchMid;                   // launch line 4: middle colour threshold, metres
     int launchHigh;                  // launch line 5: upper colour threshold, metres
     int seaLevel;                    // launch line 6: metres; NO_SEA means no sea
-    int exaggeration;                // launch line 7: vertical exaggeration factor
+    int exaggeration;                // launch line 7: vertical exaggeration factor; the "+" and
+                                     // "-" keys step it later
     int gridCols;                    // launch line 8: points per row, 2..MAX_GRID
     int gridRows;                    // launch line 9: rows, 2..MAX_GRID
     int sphereFlag;                  // launch line 10: 1 builds a sphere, else a flat patch
