@@ -6,6 +6,7 @@ Jacksboro DEM with gdal_translate, and a PDS3 product (a big-endian grid with it
 
 import array
 import json
+import math
 import os
 import re
 import shutil
@@ -366,6 +367,96 @@ class TrueReadingsTest(ImportTest):
                 for k, truth in enumerate(bounds):
                     self.assertLessEqual(abs(float(exact.group(k + 1)) - truth), cell)
                 self.assertEqual(exact.group(5), "6371.0")
+
+    def gdal_heights(self, source, points):
+        """GDAL's own value of the source at each (longitude, latitude), None where it holds
+        none (off the raster or NoData)."""
+        done = subprocess.run(
+            ["gdallocationinfo", "-valonly", "-wgs84", source], cwd=self.work,
+            input="".join("%.9f %.9f\n" % p for p in points), stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True, check=True)
+        nodata = gdal_info(self.path(source))["bands"][0].get("noDataValue")
+        values = []
+        for line in done.stdout.split("\n")[:len(points)]:
+            value = float(line) if line.strip() else None
+            values.append(None if value is None or value == nodata else value)
+        return values
+
+    def test_profile_between_markers_reads_what_gdal_reads(self):
+        """Markers on a real DEM with NoData and on one reprojected from UTM: every height of
+        the profile, its positions and its length agree with GDAL's reading of the source."""
+        heights = read_i16(JACKSBORO)
+        holes = [-9999 if h < 300 else h for h in heights]
+        tagged = self.make_geotiff("tagged", holes, nodata=-9999)
+        original = self.make_geotiff("original", heights)
+        subprocess.run(["gdalwarp", "-q", "-t_srs", "EPSG:32616", "-dstnodata", "-32768",
+                        original, "utm.tif"], cwd=self.work, check=True)
+        for source in (tagged, "utm.tif"):
+            with self.subTest(source):
+                v = self.viewer(None, settings=settings_text())
+                self.run_import("--viewer", v.dir, source, "dem")
+                v.start()
+                v.wait_window(120)
+                v.wait_stdout("Esc - Quit", 120)
+                # Across the patch from the north-west to the south-east, over valleys that
+                # the tagged variant holds as NoData.
+                v.click(2, 160, 180)
+                v.click(2, 480, 470)
+                v.key("P")
+                csv = os.path.join(v.dir, "screenshots", "UlvaroProfile0001.csv")
+                v.wait_stdout("Profile written to %s\n" % csv)
+                self.assertEqual(v.quit(), 0)
+                with open(csv) as f:
+                    lines = f.read().split("\n")
+                self.assertEqual(lines[0], "distance_km,longitude,latitude,height_m")
+                rows = [line.split(",") for line in lines[1:] if line]
+                self.assertGreater(len(rows), 100)
+
+                extras = description_extras(os.path.join(v.dir, "dem", "dem.ini"))
+                # One cell of the viewer's grid, in degrees.
+                with open(v.path("Ulvaro.tmp")) as f:
+                    launch = f.read().split("\n")
+                dlng = (float(extras["east"]) - float(extras["west"])) / int(launch[7])
+                dlat = (float(extras["north"]) - float(extras["south"])) / int(launch[8])
+                # GDAL's values at each sample and around it: a height read between grid
+                # points blends points up to a cell from it, and the viewer places a point at
+                # its cell's north-west corner where GDAL's value belongs to the cell's centre,
+                # half a cell away; so whatever it shows, GDAL reads within 1.5 cells.
+                steps = (-1.5, -1.0, -0.5, 0.0, 0.5, 1.0, 1.5)
+                offsets = [(i * dlng, j * dlat) for i in steps for j in steps]
+                points = [(float(r[1]) + a, float(r[2]) + b) for r in rows for a, b in offsets]
+                truth = self.gdal_heights(source, points)
+                gaps = checked = 0
+                for k, row in enumerate(rows):
+                    near = truth[len(offsets) * k:len(offsets) * (k + 1)]
+                    around = [t for t in near if t is not None]
+                    if row[3] == "":
+                        gaps += 1
+                        # A gap stands where GDAL, too, finds no data within a cell.
+                        self.assertLess(len(around), len(offsets), row)
+                        continue
+                    self.assertTrue(around, "a height where GDAL reads none: %s" % row)
+                    shown = float(row[3])
+                    slack = 0.005 * max(abs(min(around)), abs(max(around))) + 1.0
+                    self.assertGreaterEqual(shown, min(around) - slack, row)
+                    self.assertLessEqual(shown, max(around) + slack, row)
+                    checked += 1
+                self.assertGreater(checked, 100)
+                if source == tagged:
+                    self.assertGreater(gaps, 0, "the profile crosses NoData")
+
+                # The length, on the body's radius, against an independent great circle.
+                lng1, lat1, lng2, lat2 = (math.radians(float(x)) for x in
+                                          (rows[0][1], rows[0][2], rows[-1][1], rows[-1][2]))
+                half = math.sqrt(math.sin((lat2 - lat1) / 2) ** 2 + math.cos(lat1) *
+                                 math.cos(lat2) * math.sin((lng2 - lng1) / 2) ** 2)
+                length = 2 * 6371.008771 * math.asin(half)
+                self.assertLessEqual(abs(float(rows[-1][0]) - length), 0.005 * length + 0.06)
+                # Markers land inside the area GDAL gives the source.
+                north, south, east, west = gdal_bounds(gdal_info(self.path(original)))
+                for row in (rows[0], rows[-1]):
+                    self.assertTrue(west <= float(row[1]) <= east, row)
+                    self.assertTrue(south <= float(row[2]) <= north, row)
 
 
 class OrientationTest(ImportTest):
