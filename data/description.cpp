@@ -270,6 +270,17 @@ size_t extrasStart(const char* text, size_t length) {
 
 }  // namespace
 
+void setArea(int west, int east, int north, int south) {
+    viewer.areaWest = west;
+    viewer.areaEast = east;
+    viewer.areaNorth = north;
+    viewer.areaSouth = south;
+    viewer.exactWest = west;
+    viewer.exactEast = east;
+    viewer.exactNorth = north;
+    viewer.exactSouth = south;
+}
+
 void readDescription() {
     printf("Loading %s \n", viewer.descriptionPath);
     FILE* file = openRegularFile(viewer.descriptionPath, "r");

@@ -35,6 +35,9 @@ bool formatDescription(char* out, size_t cap, bool wholeGlobe, int west, int eas
 // to tooBig (empty when every number fit), when tooBig is given.
 int parseDescription(const char* text, size_t length, char* tooBig = nullptr, size_t tooBigCap = 0);
 
+// The area of a description without extras: whole-degree bounds, the exact ones the same.
+void setArea(int west, int east, int north, int south);
+
 // Prints its line, reads descriptionPath and checks it; any problem is a fatal error, and an
 // unknown extras name a warning. Sets the area, the exact bounds (the whole degrees without
 // extras), bodyRadiusKm (3397 without a radius) and the NoData declaration.

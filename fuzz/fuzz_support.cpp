@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
+#include "data/description.h"
 #include "data/grid.h"
 #include "data/loader.h"
 #include "mesh/normals.h"
@@ -122,14 +123,7 @@ bool fenceIntact() {
 }
 
 void finishHeightLoad() {
-    viewer.areaWest = -180;
-    viewer.areaEast = 180;
-    viewer.areaNorth = 90;
-    viewer.areaSouth = -90;
-    viewer.exactWest = -180;
-    viewer.exactEast = 180;
-    viewer.exactNorth = 90;
-    viewer.exactSouth = -90;
+    setArea(-180, 180, 90, -90);
     viewer.bodyRadiusKm = 3397;
     viewer.sphereFlag = 1;
     viewer.exaggeration = 10;

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "colour/scales.h"
+#include "data/description.h"
 #include "data/grid.h"
 #include "data/launch.h"
 #include "data/loader.h"
@@ -46,14 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     viewer.gridCols = std::min(viewer.gridCols, 8);
     viewer.gridRows = std::min(viewer.gridRows, 8);
-    viewer.areaWest = -180;
-    viewer.areaEast = 180;
-    viewer.areaNorth = 90;
-    viewer.areaSouth = -90;
-    viewer.exactWest = -180;
-    viewer.exactEast = 180;
-    viewer.exactNorth = 90;
-    viewer.exactSouth = -90;
+    setArea(-180, 180, 90, -90);
     viewer.bodyRadiusKm = 3397;
     viewer.wholeGlobe = isWholeGlobe();
     applyBodyPreset();

@@ -116,13 +116,6 @@ int main(int argc, char** argv) {
     buildPaths();
     loadTerrain(viewer.heightPath, false);
     restoreStdout();
-    // A description without extras: the exact bounds are the whole degrees.
-    if (viewer.exactEast == viewer.exactWest) {
-        viewer.exactWest = viewer.areaWest;
-        viewer.exactEast = viewer.areaEast;
-        viewer.exactNorth = viewer.areaNorth;
-        viewer.exactSouth = viewer.areaSouth;
-    }
     if (viewer.bodyRadiusKm == 0.0) viewer.bodyRadiusKm = 3397.0;
 
     benchmark::Initialize(&argc, argv);

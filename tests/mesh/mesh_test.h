@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/description.h"
 #include "data/grid.h"
 #include "data/loader.h"
 #include "mesh/strips.h"
@@ -26,14 +27,7 @@ class MeshTest : public ::testing::Test {
         viewer.gridCols = cols;
         viewer.gridRows = rows;
         viewer.sphereFlag = sphere;
-        viewer.areaWest = west;
-        viewer.areaEast = east;
-        viewer.areaNorth = north;
-        viewer.areaSouth = south;
-        viewer.exactWest = west;
-        viewer.exactEast = east;
-        viewer.exactNorth = north;
-        viewer.exactSouth = south;
+        setArea(west, east, north, south);
         viewer.heightMin = 0.0f;
         viewer.heightMax = 1000.0f;
         viewer.verticalScale = 2.0f;

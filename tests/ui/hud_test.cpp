@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/description.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -21,25 +22,13 @@ std::vector<std::string> shown(const HudLayout& layout) {
 
 class HudTest : public UiTest {
    protected:
-    // Whole-degree bounds, and the same as the exact ones, as a description without extras.
-    static void setBounds(int west, int east, int north, int south) {
-        viewer.areaWest = west;
-        viewer.areaEast = east;
-        viewer.areaNorth = north;
-        viewer.areaSouth = south;
-        viewer.exactWest = west;
-        viewer.exactEast = east;
-        viewer.exactNorth = north;
-        viewer.exactSouth = south;
-    }
-
     // A 1404 x 1404 globe with two markers one column apart on the equator, 1000 m apart in
     // height, and a view centre 1000 m high.
     void SetUp() override {
         UiTest::SetUp();
         viewer.gridCols = MAX_GRID;
         viewer.gridRows = MAX_GRID;
-        setBounds(-180, 180, 90, -90);
+        setArea(-180, 180, 90, -90);
         viewer.bodyRadiusKm = 3397;
         viewer.wholeGlobe = true;
         viewer.heightMin = -8000.0f;
@@ -242,7 +231,7 @@ TEST_F(HudTest, ReadoutsAreGeographicAndNorthPositive) {
     viewer.wholeGlobe = false;
     viewer.gridCols = 100;
     viewer.gridRows = 50;
-    setBounds(10, 13, 42, 40);
+    setArea(10, 13, 42, 40);
     viewer.exactWest = 10.5;
     viewer.exactEast = 12.5;
     viewer.exactNorth = 41.25;
@@ -268,7 +257,7 @@ TEST_F(HudTest, ReadoutsAreGeographicAndNorthPositive) {
     viewer.markerCount = 1;
     viewer.gridCols = 360;
     viewer.gridRows = 180;
-    setBounds(-180, 180, 90, -90);
+    setArea(-180, 180, 90, -90);
     struct View {
         const char* name;
         float viewLng, viewLat;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "data/description.h"
 #include "mesh/geo.h"
 #include "mesh/vertices.h"
 #include "render/trackball.h"
@@ -50,14 +51,7 @@ class ReadoutTest : public UiTest {
         viewer.gridCols = cols;
         viewer.gridRows = rows;
         viewer.sphereFlag = sphere;
-        viewer.areaWest = west;
-        viewer.areaEast = east;
-        viewer.areaNorth = north;
-        viewer.areaSouth = south;
-        viewer.exactWest = west;
-        viewer.exactEast = east;
-        viewer.exactNorth = north;
-        viewer.exactSouth = south;
+        setArea(west, east, north, south);
         viewer.wholeGlobe = sphere == 1 && east - west == 360 && north - south == 180;
         viewer.heightMin = 100.0f;
         viewer.heightMax = 1000.0f;

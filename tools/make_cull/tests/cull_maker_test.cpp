@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "app/viewer_state.h"
 #include "data/cull_table.h"
+#include "data/description.h"
 #include "data/grid.h"
 #include "data/loader.h"
 #include "mesh/strips.h"
@@ -72,14 +73,7 @@ class CullMakerTest : public ::testing::Test {
         viewer.gridCols = MAX_GRID;
         viewer.gridRows = MAX_GRID;
         viewer.sphereFlag = 1;
-        viewer.areaWest = -180;
-        viewer.areaEast = 180;
-        viewer.areaNorth = 90;
-        viewer.areaSouth = -90;
-        viewer.exactWest = -180;
-        viewer.exactEast = 180;
-        viewer.exactNorth = 90;
-        viewer.exactSouth = -90;
+        setArea(-180, 180, 90, -90);
         viewer.wholeGlobe = true;
         memset(cullTable, 0, sizeof cullTable);
     }
