@@ -35,18 +35,24 @@ def package_names(field):
             for part in field.split(",") for alt in part.split("|") if alt.strip()}
 
 
-def owners(path):
-    """The packages that hold a file, under whichever of the names that merged /usr gives it
-    dpkg knows."""
-    real = os.path.realpath(path)
-    names = {path, real}
-    names |= {n[len("/usr"):] for n in names if n.startswith("/usr/")}
-    names |= {"/usr" + n for n in names if not n.startswith("/usr/")}
-    for name in sorted(names):
-        done = run(["dpkg-query", "-S", name])
-        if done.returncode == 0:
-            return {p.split(":")[0] for p in done.stdout.split(": ")[0].split(", ")}
-    return set()
+def owners(paths):
+    """For each path, the packages that hold the file under whichever of the names that merged
+    /usr gives it dpkg knows; asked of dpkg once, as each question costs a read of its whole
+    file list."""
+    names = {}
+    for path in paths:
+        forms = {path, os.path.realpath(path)}
+        forms |= {n[len("/usr"):] for n in forms if n.startswith("/usr/")}
+        forms |= {"/usr" + n for n in forms if not n.startswith("/usr/")}
+        names[path] = forms
+    found = {}
+    asked = sorted(set().union(*names.values()))
+    for line in run(["dpkg-query", "-S", *asked]).stdout.splitlines():
+        held, sep, name = line.partition(": ")
+        if sep and name in asked and not held.startswith("diversion by "):
+            found[name] = {p.split(":")[0] for p in held.split(", ")}
+    return {path: set().union(*(found.get(n, set()) for n in forms))
+            for path, forms in names.items()}
 
 
 class PackageTest(unittest.TestCase):
@@ -98,14 +104,17 @@ class PackageTest(unittest.TestCase):
                                 run(["ldconfig", "-p"]).stdout, re.M))
         elves = [os.path.join(self.root, "usr", "bin", p) for p in PROGRAMS[:3]]
         elves.append(os.path.join(self.root, "usr", "lib", "ulvaro", "ulvaro_import.so"))
+        needs = {}
         for elf in elves:
-            needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(\S+)\]",
-                                run(["readelf", "-d", elf]).stdout)
-            self.assertTrue(needed, elf)
-            for library in needed:
+            needs[elf] = re.findall(r"\(NEEDED\)\s+Shared library: \[(\S+)\]",
+                                    run(["readelf", "-d", elf]).stdout)
+            self.assertTrue(needs[elf], elf)
+        held = owners({known[lib] for libs in needs.values() for lib in libs if lib in known})
+        for elf, libraries in needs.items():
+            for library in libraries:
                 with self.subTest(program=os.path.basename(elf), library=library):
                     self.assertIn(library, known, "not on this machine")
-                    packages = owners(known[library])
+                    packages = held[known[library]]
                     self.assertTrue(packages & depends, (packages, sorted(depends)))
 
     def test_lintian_finds_no_error(self):
