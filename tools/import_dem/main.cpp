@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/version.h"
 #include "data/grid.h"
 #include "tools/import_dem/import.h"
 
@@ -37,7 +38,8 @@ const char* const USAGE =
     "  -t, --texture IMAGE     8-bit colour image of the same area, for the texture map\n"
     "      --make-cull PATH    the cull table maker (default: make_cull beside import_dem)\n"
     "      --no-cull           do not make a cull table\n"
-    "  -h, --help\n";
+    "  -h, --help              this text\n"
+    "      --version           the importer's version\n";
 
 // What the command line asked for.
 ImportOptions options = defaultImportOptions();
@@ -111,6 +113,8 @@ void parseOptions(int argc, char** argv) {
         {"make-cull", required_argument, nullptr, MAKE_CULL},
         {"no-cull", no_argument, nullptr, NO_CULL},
         {"help", no_argument, nullptr, 'h'},
+        // Long only: -V is not in the short options below.
+        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -175,6 +179,9 @@ void parseOptions(int argc, char** argv) {
                 break;
             case 'h':
                 fputs(USAGE, stdout);
+                exit(0);
+            case 'V':
+                printf("import_dem %s\n", ULVARO_VERSION);
                 exit(0);
             case ':':
                 usageFail("%s needs a value", argv[optind - 1]);

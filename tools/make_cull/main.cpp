@@ -7,6 +7,7 @@
 
 #include "app/platform.h"
 #include "app/startup.h"
+#include "app/version.h"
 #include "app/viewer_state.h"
 #include "data/cull_table.h"
 #include "data/loader.h"
@@ -47,8 +48,24 @@ double bandShare(int band, int step) {
 
 int main(int argc, char** argv) {
     secureStandardStreams();
+    const char* const usage =
+        "usage: make_cull <launch file>\n"
+        "Writes the cull table Mars.cul of the 1404 x 1404 whole globe that the launch file\n"
+        "names into the globe's data folder.\n"
+        "  -h, --help     this text\n"
+        "      --version  the version\n";
+    // Asked for, the usage and the version are answers; anything else that is not one launch
+    // file is a mistake.
+    if (argc == 2 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0)) {
+        fputs(usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        printf("make_cull %s\n", ULVARO_VERSION);
+        return 0;
+    }
     if (argc != 2) {
-        fprintf(stderr, "usage: make_cull <launch file>\n");
+        fputs(usage, stderr);
         return 2;
     }
     setStartValues();
