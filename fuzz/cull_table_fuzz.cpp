@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/viewer_state.h"
+#include "data/cull_table.h"
 #include "data/grid.h"
 #include "fuzz/fuzz_support.h"
 #include "mesh/strips.h"
@@ -30,7 +31,8 @@ void setWholeGlobe() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzInputsUpTo(argc, argv, sizeof cullTable);
     resetViewer();
     setWholeGlobe();
     for (int step = 1; step <= 3; step++) {
