@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             cullStrips();
             for (int i = 0; i < culledStripCount; i++) {
                 const CulledStrip& strip = culledStrips[i];
-                require(strip.row >= 0 && strip.row < MAX_GRID, "a drawn strip is a built row");
+                require(strip.row >= 0 && strip.row < viewer.gridCols,
+                        "a drawn strip is a built row");
                 require(strip.offset >= 0 && strip.count > 0, "a drawn strip has entries");
                 require(strip.offset + strip.count <= viewer.stripLength,
                         "a drawn strip ends inside its list");
