@@ -22,7 +22,8 @@ struct LaunchText {
     size_t size;  // of field
 };
 
-// The launch file's text lines, in file order: the reader's limits and nobody else's.
+// The launch file's text lines, in file order: the reader takes its limits from here, and so
+// do the fuzz target's rules.
 constexpr int LAUNCH_TEXTS = 3;
 extern const LaunchText launchTexts[LAUNCH_TEXTS];
 
