@@ -183,6 +183,9 @@ struct ViewerState {
     bool recording;  // a screenshot sequence (or single shot) is running
     int shotNumber;  // number of the last shot written
     FILE* listFile;  // list of the shots' names while recording
+    // Test hook: the number in ULVARO_SHOT_TOUR when X started the sequence, 0 without it; a
+    // sequence then shows views drawn from that number instead of a turn.
+    unsigned shotTour;
 };
 
 extern ViewerState viewer;

@@ -64,7 +64,7 @@ bool scanReal(const char*& p) {
 
 int parseDescription(const char* text, size_t length, char* tooBig, size_t tooBigCap) {
     // Copied so the numbers can be scanned from a terminated string.
-    static char line[4096];
+    static char line[DESCRIPTION_FILE_CAP];
     if (length >= sizeof line) length = sizeof line - 1;
     for (size_t i = 0; i < length; i++)
         line[i] = text[i] == '\0' ? ' ' : text[i];
@@ -285,7 +285,7 @@ void readDescription() {
     printf("Loading %s \n", viewer.descriptionPath);
     FILE* file = openRegularFile(viewer.descriptionPath, "r");
     if (file == nullptr) fatalError("\n<ERROR> Cannot open file - Press any key");
-    static char text[4096];
+    static char text[DESCRIPTION_FILE_CAP];
     size_t length = fread(text, 1, sizeof text - 1, file);
     fclose(file);
     // NUL bytes are blanks to both scans, as they are to the area line's.

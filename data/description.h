@@ -3,6 +3,10 @@
 
 #include <cstddef>
 
+// The reader looks at a description's first DESCRIPTION_FILE_CAP - 1 bytes; an area line and
+// an extras line never come near it.
+constexpr size_t DESCRIPTION_FILE_CAP = 4096;
+
 // A description may carry a second line of named values, blank-separated "name=value" pairs:
 //   west=-98.2504 east=-98.1596 north=33.3004 south=33.2096 radius_km=6371.0088 nodata=-32768
 //   unit=metre

@@ -60,6 +60,12 @@ Scan scanInt(Cursor& c, int* out) {
 
 }  // namespace
 
+const LaunchText launchTexts[LAUNCH_TEXTS] = {
+    {1, viewer.datasetName, sizeof viewer.datasetName},
+    {2, viewer.dataDir, sizeof viewer.dataDir},
+    {11, viewer.heightExt, sizeof viewer.heightExt},
+};
+
 size_t dropCarriageReturns(char* text, size_t length) {
     size_t kept = 0;
     for (size_t i = 0; i < length; i++) {
@@ -71,22 +77,24 @@ size_t dropCarriageReturns(char* text, size_t length) {
 
 LaunchFields parseLaunchFile(const char* text, size_t length) {
     Cursor c = {text, text + length};
-    LaunchFields result = {0, 0};
-    char* const texts[3] = {viewer.datasetName, viewer.dataDir, viewer.heightExt};
-    const size_t caps[3] = {sizeof viewer.datasetName, sizeof viewer.dataDir,
-                            sizeof viewer.heightExt};
+    LaunchFields result = {0, 0, 0};
     int* const numbers[8] = {&viewer.launchLow, &viewer.launchMid,    &viewer.launchHigh,
                              &viewer.seaLevel,  &viewer.exaggeration, &viewer.gridCols,
                              &viewer.gridRows,  &viewer.sphereFlag};
-    for (int field = 0; field < LAUNCH_VALUES; field++) {
+    const LaunchText* nextText = launchTexts;
+    int* const* nextNumber = numbers;
+    for (int line = 1; line <= LAUNCH_VALUES; line++) {
         Scan scan;
-        if (field == 0 || field == 1 || field == 10) {
-            const int t = field == 10 ? 2 : field;
-            scan = scanText(c, texts[t], caps[t]);
+        if (nextText < launchTexts + LAUNCH_TEXTS && nextText->line == line) {
+            scan = scanText(c, nextText->field, nextText->size);
+            if (scan == Scan::tooLong) {
+                result.longLine = line;
+                result.longest = static_cast<int>(nextText->size) - 1;
+            }
+            nextText++;
         } else {
-            scan = scanInt(c, numbers[field - 2]);
+            scan = scanInt(c, *nextNumber++);
         }
-        if (scan == Scan::tooLong) result.longLine = field + 1;
         if (scan != Scan::ok) break;
         result.converted++;
         skipSpace(c);
@@ -101,8 +109,7 @@ void readLaunchFileAt(const char* path, const char* shownName) {
 }
 
 void readLaunchText(FILE* file, const char* shownName) {
-    // Eleven short lines; anything past this much cannot belong to a valid launch file.
-    static char text[16 * 1024];
+    static char text[LAUNCH_FILE_CAP];
     size_t length = fread(text, 1, sizeof text, file);
     fclose(file);
     length = dropCarriageReturns(text, length);
@@ -110,7 +117,7 @@ void readLaunchText(FILE* file, const char* shownName) {
     const LaunchFields fields = parseLaunchFile(text, length);
     if (fields.longLine != 0) {
         fatalError("\n<ERROR> %s line %d is longer than %d characters - Press any key", shownName,
-                   fields.longLine, fields.longLine == 2 ? PATH_CAP - 1 : TEXT_CAP - 1);
+                   fields.longLine, fields.longest);
     }
     if (fields.converted < LAUNCH_VALUES) {
         fatalError("\n<ERROR> %s holds %d of its %d values - Press any key", shownName,

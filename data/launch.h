@@ -11,6 +11,22 @@ constexpr int LAUNCH_VALUES = 11;
 // The sea level that means "no sea".
 constexpr int NO_SEA = -32000;
 
+// How much of a launch file the reader looks at; eleven short lines never come near it.
+constexpr size_t LAUNCH_FILE_CAP = 16 * 1024;
+
+// A text line of the launch file and the field of `viewer` that holds it: the line must be
+// shorter than the field, which keeps its terminator.
+struct LaunchText {
+    int line;  // 1-based
+    char* field;
+    size_t size;  // of field
+};
+
+// The launch file's text lines, in file order: the reader takes its limits from here, and so
+// do the fuzz target's rules.
+constexpr int LAUNCH_TEXTS = 3;
+extern const LaunchText launchTexts[LAUNCH_TEXTS];
+
 // The eleven values of a launch file, in file order.
 struct LaunchValues {
     const char* name;
@@ -30,10 +46,12 @@ struct LaunchValues {
 bool formatLaunch(char* out, size_t cap, const LaunchValues& values);
 
 // What a launch file held, as parsed. `converted` counts the fields that converted, in order;
-// `longLine` is the 1-based line of a text field too long for its buffer, 0 if none.
+// `longLine` is the 1-based line of a text field too long for its buffer, 0 if none, and
+// `longest` the most characters that line may hold.
 struct LaunchFields {
     int converted;
     int longLine;
+    int longest;
 };
 
 // Drops the CR of every CR LF in place, as a text-mode read does on systems with CR LF line

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/viewer_state.h"
+#include "data/cull_table.h"
 #include "data/grid.h"
 #include "fuzz/fuzz_support.h"
 #include "mesh/strips.h"
@@ -30,7 +31,8 @@ void setWholeGlobe() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzInputsUpTo(argc, argv, sizeof cullTable);
     resetViewer();
     setWholeGlobe();
     for (int step = 1; step <= 3; step++) {
@@ -62,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             cullStrips();
             for (int i = 0; i < culledStripCount; i++) {
                 const CulledStrip& strip = culledStrips[i];
-                require(strip.row >= 0 && strip.row < MAX_GRID, "a drawn strip is a built row");
+                require(strip.row >= 0 && strip.row < viewer.gridCols,
+                        "a drawn strip is a built row");
                 require(strip.offset >= 0 && strip.count > 0, "a drawn strip has entries");
                 require(strip.offset + strip.count <= viewer.stripLength,
                         "a drawn strip ends inside its list");

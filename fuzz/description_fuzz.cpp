@@ -12,6 +12,11 @@
 #include "data/loader.h"
 #include "fuzz/fuzz_support.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzInputsUpTo(argc, argv, DESCRIPTION_FILE_CAP);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetViewer();
     usePrivateDataset("raw");

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <cmath>
+#include <vector>
 
 #include "app/load.h"
 #include "app/startup.h"
@@ -68,7 +69,7 @@ void resetViewer() {
 void usePrivateDataset(const char* heightExt) {
     strcpy(viewer.datasetName, "crater");
     strcpy(viewer.dataDir, folder);
-    snprintf(viewer.heightExt, TEXT_CAP, "%s", heightExt);
+    snprintf(viewer.heightExt, sizeof viewer.heightExt, "%s", heightExt);
     buildPaths();
 }
 
@@ -158,6 +159,21 @@ bool positionsFinite() {
         }
     }
     return true;
+}
+
+void fuzzInputsUpTo(int* argc, char*** argv, size_t readerCap) {
+    for (int i = 1; i < *argc; i++) {
+        if (strncmp((*argv)[i], "-max_len=", 9) == 0) return;
+    }
+    // libFuzzer parses the arguments after this returns, and keeps pointing into them.
+    static char flag[48];
+    snprintf(flag, sizeof flag, "-max_len=%zu", readerCap + 1024);
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    args.push_back(flag);
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
 }
 
 void require(bool holds, const char* rule) {

@@ -45,6 +45,10 @@ void layOutHudWithMarkers();
 // Every vertex position of the grid is a number, as the normals and OpenGL need.
 bool positionsFinite();
 
+// For LLVMFuzzerInitialize: lets libFuzzer try inputs a little longer than `readerCap`, the
+// most of its file the reader looks at, unless the command line sets -max_len itself.
+void fuzzInputsUpTo(int* argc, char*** argv, size_t readerCap);
+
 // Reports the broken rule and aborts, so that libFuzzer keeps the input that broke it.
 void require(bool holds, const char* rule);
 

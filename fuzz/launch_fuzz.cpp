@@ -4,8 +4,6 @@
 // overlay, on a whole globe of at most 8 x 8 points with heights across the 16-bit range.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <initializer_list>
 
 #include "app/load.h"
 #include "app/startup.h"
@@ -16,14 +14,12 @@
 #include "data/launch.h"
 #include "data/loader.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/launch_rules.h"
 
-namespace {
-
-bool ends(const char* text, size_t cap) {
-    return memchr(text, '\0', cap) != nullptr;
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzInputsUpTo(argc, argv, LAUNCH_FILE_CAP);
+    return 0;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetViewer();
@@ -36,14 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(status == 1, "an error stop ends the process with status 1");
         return 0;
     }
-    require(viewer.gridCols >= 2 && viewer.gridCols <= MAX_GRID, "accepted columns fit the store");
-    require(viewer.gridRows >= 2 && viewer.gridRows <= MAX_GRID, "accepted rows fit the store");
-    for (const char* text : {viewer.datasetName, viewer.dataDir, viewer.heightExt})
-        require(ends(text, TEXT_CAP), "a launch text ends inside its buffer");
-    for (const char* path : {viewer.screenshotDir, viewer.settingsPath, viewer.descriptionPath,
-                             viewer.heightPath, viewer.texturePath, viewer.cullPath})
-        require(ends(path, PATH_CAP), "a path ends inside its buffer");
-    require(strcmp(viewer.bodyName, "Mars") == 0, "the body is always Mars");
+    const char* broken = brokenLaunchRule();
+    require(broken == nullptr, broken);
 
     viewer.gridCols = std::min(viewer.gridCols, 8);
     viewer.gridRows = std::min(viewer.gridRows, 8);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "app/viewer_state.h"
 #include "data/bmp.h"
 #include "data/shot_list.h"
+#include "mesh/geo.h"
 #include "render/trackball.h"
 
 int shotsPerTurn() {
@@ -101,12 +103,40 @@ static void closeListFile() {
     viewer.listFile = nullptr;
 }
 
+// Test hook: with ULVARO_SHOT_TOUR set to a number, shot k of a sequence shows the body in the
+// k-th of a fixed run of pseudo-random orientations drawn from that number, in place of the
+// turn. Two viewers given the same number show the same views, however fast each draws, which
+// no drag can give (a drag turns the body a step every frame until the button is let go): the
+// cull window test compares a viewer that has its cull table with one that has none that way.
+static float tourFraction(unsigned tour, int shot, int part) {
+    uint32_t h = tour * 0x9e3779b9u ^ static_cast<uint32_t>(shot * 3 + part) * 0x85ebca6bu;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return static_cast<float>(h >> 8) / 16777216.0f;
+}
+
+// Faces a point spread evenly over the sphere, rolled about the view axis.
+static void showTourView(int shot) {
+    const float lng = 360.0f * tourFraction(viewer.shotTour, shot, 0);
+    const float lat =
+        static_cast<float>(asin(2.0 * tourFraction(viewer.shotTour, shot, 1) - 1.0) * 180.0 / PI);
+    setView(lng, lat);
+    const float zAxis[3] = {0.0f, 0.0f, 1.0f};
+    foldSpin(viewer.objectTrackball.matrix, 360.0f * tourFraction(viewer.shotTour, shot, 2), zAxis);
+}
+
 void toggleRecording() {
     viewer.recording = !viewer.recording;
     if (shotsPerTurn() > 1) viewer.shotNumber = 0;
     closeListFile();
     if (viewer.recording && viewer.makeShotFolder) mkdir(viewer.screenshotDir, 0755);
     if (viewer.recording) openListFile();
+    const char* tour = getenv("ULVARO_SHOT_TOUR");
+    viewer.shotTour = tour != nullptr ? static_cast<unsigned>(strtoul(tour, nullptr, 10)) : 0;
+    if (viewer.recording && viewer.shotTour != 0) showTourView(viewer.shotNumber + 1);
 }
 
 void prepareShot(char* shotPath, char* fallbackPath, size_t cap) {
@@ -130,7 +160,11 @@ void screenshotStep() {
     char fallbackPath[PATH_CAP];
     prepareShot(shotPath, fallbackPath, PATH_CAP);
     writeScreenshot(shotPath, fallbackPath);
-    // From the next frame on: shot k shows the body after k - 1 turn steps.
-    setTurnStep(static_cast<float>(shotsPerTurn()));
+    // From the next frame on: shot k shows the body after k - 1 turn steps, or tour view k.
+    if (viewer.shotTour != 0) {
+        showTourView(viewer.shotNumber + 1);
+    } else {
+        setTurnStep(static_cast<float>(shotsPerTurn()));
+    }
     finishShot();
 }

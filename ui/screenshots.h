@@ -1,6 +1,6 @@
 // Screenshots: single shots and full-turn sequences written as 24-bit BMP files, with a list
-// file naming the shots of the sequence. Writes recording, shotNumber and listFile; reads
-// turnFrames, screenshotDir and exeDir.
+// file naming the shots of the sequence. Writes recording, shotNumber, listFile and shotTour;
+// reads turnFrames, screenshotDir and exeDir.
 #pragma once
 
 #include <cstddef>

@@ -16,6 +16,11 @@ BACKGROUND_PIXEL = (51, 51, 102)
 BRIGHT_SCALE = [(0.4 + 0.05 * i, 0.9 - 0.05 * i, 0.5) for i in range(13)]
 
 
+def shot_name(n):
+    """The file name of the viewer's shot number n."""
+    return "Ulvaro%04d.bmp" % n
+
+
 def globe_height(c, r):
     """Bands every 30 degrees of longitude and 25 of latitude, 0 to 2100 m."""
     return (c // 12 % 3) * 700 + (r // 10 % 2) * 300

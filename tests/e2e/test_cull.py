@@ -1,40 +1,85 @@
 """The demo globe in the real viewer, once with the cull table that make_cull wrote for it and
-once without one: from the same landmark views at a zoom in each band the two windows show the
-same lit, coloured picture."""
+once without one. From the same landmark views at a zoom in each band the two windows show the
+same lit, coloured picture; and with a colour of its own at every grid point, the two show the
+same picture to the pixel at every view of a table of random orientations, zooms and strip
+steps, where a viewer whose table leaves out a little more does not."""
 
 import os
 import shutil
 import time
 import unittest
 
-from viewer import DEMO_DIR, ViewerTest
+from scenes import changed_pixels, shot_name
+from viewer import DEMO_DIR, ViewerTest, settings_text
 
 # Landmark keys, and the Up presses that take the default zoom of -200 into each band:
 # none stays in the far band, 16 reach -136, 25 reach -100.
 LANDMARKS = ("F1", "F4", "F7", "F10")
 ZOOM_STEPS = (0, 16, 9)
 
+# The view table of the pixel comparison: each row a zoom, with the Up presses from -200 that
+# reach it (4 a press), and a strip step. Every row is drawn at the TOUR_VIEWS orientations that
+# the viewer's shot tour draws from TOUR_SEED (ULVARO_SHOT_TOUR, see ui/screenshots).
+VIEW_TABLE = [(zoom, ups, step) for zoom, ups in ((-200, 0), (-132, 17), (-92, 27))
+              for step in (1, 3)]
+TOUR_SEED = "25"
+TOUR_VIEWS = 8
+# The positive control: every entry of the table leaves out this many more runs of six rows at
+# each end of its strips, which must show in some view of every row.
+WIDER_RUNS = 20
+DEMO_POINTS = 1404 * 1404
 
-def differing(a, b):
-    if a[2] == b[2]:
-        return 0
-    return sum(1 for i in range(0, len(a[2]), 3) if a[2][i:i + 3] != b[2][i:i + 3])
+
+def unique_texture():
+    """A texture map of the demo globe in which point n is red, green, blue = n + 1 as a
+    24-bit number: no two points, and no point and the black background, share a colour."""
+    return b"".join((n + 1).to_bytes(3, "little") for n in range(DEMO_POINTS))
+
+
+def widened(table, runs):
+    return bytes(min(255, skip + runs) for skip in table)
 
 
 class CullTableTest(ViewerTest):
-    def demo_viewer(self, with_table):
-        """A viewer whose own folder holds the demo globe, with or without its cull table."""
-        with open(os.path.join(DEMO_DIR, "..", "Ulvaro.ini")) as f:
-            settings = f.read()
+    def demo_viewer(self, table, settings=None):
+        """A viewer whose own folder holds the demo globe, with the bytes of `table` as its cull
+        table, or with none; the demo's own settings unless others are given."""
+        if settings is None:
+            with open(os.path.join(DEMO_DIR, "..", "Ulvaro.ini")) as f:
+                settings = f.read()
         v = self.viewer(None, settings=settings, stdin="pipe")
-        for name in ("MarsDemo.i16", "MarsDemo.ini") + (("Mars.cul",) if with_table else ()):
+        for name in ("MarsDemo.i16", "MarsDemo.ini"):
             shutil.copy(os.path.join(DEMO_DIR, name), v.path(name))
+        if table is not None:
+            with open(v.path("Mars.cul"), "wb") as f:
+                f.write(table)
         with open(os.path.join(DEMO_DIR, "globe.tmp")) as f:
             lines = f.read().split("\n")
         lines[1] = v.dir + "/"
         with open(v.path("Ulvaro.tmp"), "w") as f:
             f.write("\n".join(lines))
         return v
+
+    def demo_table(self):
+        with open(os.path.join(DEMO_DIR, "Mars.cul"), "rb") as f:
+            return f.read()
+
+    def wait_ready(self, viewers, without_table):
+        """Answers the key press that a missing cull table costs while loading, then waits until
+        each viewer draws, and switches the overlay off: it shows rates that change by the
+        second."""
+        deadline = time.time() + 60
+        while "Cannot open file" not in without_table.stderr() and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertIn("\n<ERROR> Cannot open file - Press any key\n", without_table.stderr())
+        without_table.press_console_key()
+        for v in viewers:
+            v.wait_window()
+            v.wait_stdout("Esc - Quit")
+            v.key("h")
+        for v in viewers:
+            if v is not without_table:
+                self.assertEqual(v.stderr(), "")
 
     def settled_pair(self, cut, whole, before):
         """Captures of both windows once each has left its picture in `before` and the two agree
@@ -45,7 +90,7 @@ class CullTableTest(ViewerTest):
         pixels = None
         while time.time() < deadline:
             a, b = cut.capture(), whole.capture()
-            pixels = differing(a, b)
+            pixels = changed_pixels(a, b)
             if a[2] != before[0][2] and b[2] != before[1][2] and pixels <= 8:
                 time.sleep(1.0)
                 if cut.capture()[2] == a[2] and whole.capture()[2] == b[2]:
@@ -54,20 +99,9 @@ class CullTableTest(ViewerTest):
         self.fail("the windows never agreed: %s pixels differ" % pixels)
 
     def test_same_picture_with_and_without_the_table(self):
-        cut = self.demo_viewer(True).start()
-        whole = self.demo_viewer(False).start()
-        # A missing cull table costs a key press while loading.
-        deadline = time.time() + 60
-        while "Cannot open file" not in whole.stderr() and time.time() < deadline:
-            time.sleep(0.1)
-        self.assertIn("\n<ERROR> Cannot open file - Press any key\n", whole.stderr())
-        whole.press_console_key()
-        for v in (cut, whole):
-            v.wait_window()
-            v.wait_stdout("Esc - Quit")
-            # The overlay shows rates that change by the second.
-            v.key("h")
-        self.assertEqual(cut.stderr(), "")
+        cut = self.demo_viewer(self.demo_table()).start()
+        whole = self.demo_viewer(None).start()
+        self.wait_ready((cut, whole), whole)
 
         total = 0
         shown = (cut.capture(), whole.capture())
@@ -85,6 +119,71 @@ class CullTableTest(ViewerTest):
         print("%d views, %d pixels differ in all" % (len(ZOOM_STEPS) * len(LANDMARKS), total))
         self.assertEqual(cut.quit(), 0)
         self.assertEqual(whole.quit(), 0)
+
+    def tour_shots(self, viewers, keys):
+        """Presses the keys in each viewer, then starts a shot sequence, and returns the bytes
+        of each one's shots of the tour views once all are written. A zoom key reaches the
+        projection only at the end of the frame after it, so the first shot may still show the
+        zoom before the keys; it is left out."""
+        folders = [v.path("screenshots") for v in viewers]
+        for v, folder in zip(viewers, folders):
+            for name in os.listdir(folder):
+                os.unlink(os.path.join(folder, name))
+            v.key(*keys, "x")
+        names = [shot_name(n) for n in range(2, TOUR_VIEWS + 2)]
+        deadline = time.time() + 120
+        while not all(os.path.exists(os.path.join(folder, names[-1])) for folder in folders):
+            self.assertLess(time.time(), deadline, "the shot sequences never ended")
+            time.sleep(0.2)
+        shots = []
+        for folder in folders:
+            shots.append([])
+            for name in names:
+                with open(os.path.join(folder, name), "rb") as f:
+                    shots[-1].append(f.read())
+        return shots
+
+    def test_own_colour_at_every_point_same_to_the_pixel(self):
+        table = self.demo_table()
+        settings = settings_text(background=(0, 0, 0), frames=TOUR_VIEWS + 1)
+        # With the table, without one, and with the widened one.
+        viewers = [self.demo_viewer(t, settings) for t in (table, None, widened(table, WIDER_RUNS))]
+        whole = viewers[1]
+        texture = unique_texture()
+        for v in viewers:
+            with open(v.path("MarsDemo.raw"), "wb") as f:
+                f.write(texture)
+            v.start(env={"ULVARO_SHOT_TOUR": TOUR_SEED})
+        self.wait_ready(viewers, whole)
+        # The texture map, unlit, and the strip step set by hand.
+        for v in viewers:
+            v.key("0", "l", "a")
+
+        shown = []
+        for zoom, ups, step in VIEW_TABLE:
+            # From wherever the last row left it: the start zoom, then step 1, then the row's.
+            keys = ["r", "Right", "Right"] + ["Left"] * (step - 1) + ["Up"] * ups
+            cut_shots, whole_shots, wider_shots = self.tour_shots(viewers, keys)
+            apart = []
+            for n in range(TOUR_VIEWS):
+                where = "zoom %d, step %d, view %d" % (zoom, step, n + 2)
+                self.assertEqual(changed_bmp_pixels(cut_shots[n], whole_shots[n]), 0, where)
+                apart.append(changed_bmp_pixels(wider_shots[n], whole_shots[n]))
+            self.assertGreater(max(apart), 0, "a table %d runs wider shows nowhere at zoom %d, "
+                               "step %d" % (WIDER_RUNS, zoom, step))
+            shown.append("zoom %d step %d: %d of %d views, %d pixels"
+                         % (zoom, step, sum(1 for a in apart if a), TOUR_VIEWS, sum(apart)))
+        print("%d views the same with and without the table; a table %d runs wider shows in\n%s"
+              % (len(VIEW_TABLE) * TOUR_VIEWS, WIDER_RUNS, "\n".join(shown)))
+        for v in viewers:
+            self.assertEqual(v.quit(), 0)
+
+
+def changed_bmp_pixels(a, b):
+    """Pixels that differ between two BMP files of the same size and layout."""
+    if a == b:
+        return 0
+    return sum(1 for i in range(54, len(a), 3) if a[i:i + 3] != b[i:i + 3])
 
 
 if __name__ == "__main__":

@@ -6,13 +6,9 @@ import os
 import time
 import unittest
 
-from scenes import (changed_pixels, identify, listing, settled, start, wait_for, write_globe,
-                    write_patch)
+from scenes import (changed_pixels, identify, listing, settled, shot_name, start, wait_for,
+                    write_globe, write_patch)
 from viewer import ViewerTest, read_bmp
-
-
-def shot_name(n):
-    return "Ulvaro%04d.bmp" % n
 
 
 class ScreenshotTest(ViewerTest):
