@@ -1,11 +1,7 @@
 #include "app/command_line.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 const char* const VIEWER_USAGE =
@@ -91,64 +87,28 @@ void refuse(CommandLine* out, const char* format, ...) {
     throw Refusal{};
 }
 
-double number(CommandLine* out, const char* option, const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) {
-        refuse(out, "%s wants a number, not \"%s\"", option, text);
-    }
-    return value;
-}
-
-int whole(CommandLine* out, const char* option, const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < INT_MIN || value > INT_MAX) {
-        refuse(out, "%s wants a whole number, not \"%s\"", option, text);
-    }
-    return static_cast<int>(value);
-}
-
-// "a,b,c" into count numbers.
-void numbers(CommandLine* out, const char* option, const char* text, int count, double* values) {
-    const char* rest = text;
-    for (int k = 0; k < count; k++) {
-        const char* comma = strchr(rest, ',');
-        if ((comma == nullptr) != (k == count - 1)) {
-            refuse(out, "%s wants %d numbers separated by commas, not \"%s\"", option, count, text);
-        }
-        char one[64];
-        const size_t length = comma != nullptr ? static_cast<size_t>(comma - rest) : strlen(rest);
-        if (length >= sizeof one) refuse(out, "%s: \"%s\" is too long", option, text);
-        memcpy(one, rest, length);
-        one[length] = '\0';
-        values[k] = number(out, option, one);
-        rest = comma != nullptr ? comma + 1 : rest;
-    }
+// Refuses the argument when a checked conversion found a problem.
+void check(CommandLine* out, const char* problem) {
+    if (problem != nullptr) refuse(out, "%s", problem);
 }
 
 void applyOption(CommandLine* out, Option option, const char* name, const char* value) {
     ImportOptions& o = out->import;
+    char problem[sizeof out->problem];
     switch (option) {
-        case Option::size: {
-            int used = 0;
-            if (sscanf(value, "%dx%d%n", &o.cols, &o.rows, &used) != 2 || value[used] != '\0') {
-                refuse(out, "%s wants COLSxROWS, not \"%s\"", name, value);
-            }
+        case Option::size:
+            check(out, parseSizeOption(name, value, &o.cols, &o.rows, problem, sizeof problem));
             break;
-        }
         case Option::exaggeration:
-            o.exaggeration = whole(out, name, value);
+            check(out, parseWholeOption(name, value, &o.exaggeration, problem, sizeof problem));
             if (o.exaggeration < 1) refuse(out, "%s %s must be at least 1", name, value);
             break;
         case Option::sea:
-            o.seaLevel = whole(out, name, value);
+            check(out, parseWholeOption(name, value, &o.seaLevel, problem, sizeof problem));
             break;
         case Option::thresholds:
             o.hasThresholds = true;
-            numbers(out, name, value, 3, o.thresholds);
+            check(out, parseRealsOption(name, value, 3, o.thresholds, problem, sizeof problem));
             break;
         case Option::sphere:
             o.shape = 1;
@@ -158,11 +118,11 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
             break;
         case Option::nodata:
             o.hasNoData = true;
-            o.noData = number(out, name, value);
+            check(out, parseRealOption(name, value, &o.noData, problem, sizeof problem));
             break;
         case Option::area:
             o.hasArea = true;
-            numbers(out, name, value, 4, o.area);
+            check(out, parseRealsOption(name, value, 4, o.area, problem, sizeof problem));
             break;
         case Option::help:
             out->action = CommandAction::help;
