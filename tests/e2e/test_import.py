@@ -584,6 +584,9 @@ class RefusalTest(ImportTest):
             f.write(settings_text())
         cases = [
             (["--size", "2000x10", "a.tif", "x"], "--size"),
+            (["--size", "4294967306x10", "a.tif", "x"], "--size 4294967306x10 is outside 2 to"),
+            (["--size", "0x0", "a.tif", "x"], "--size 0x0 is outside 2 to 1404 a side"),
+            (["--scale", " 2", "a.tif", "x"], "--scale wants a number, not \" 2\""),
             (["--thresholds", "5,1,9", "a.tif", "x"], "must rise"),
             (["--thresholds", "0,5e9,6e9", "a.tif", "x"], "--thresholds 5e+09 is outside"),
             (["--sea", "-40000", "a.tif", "x"], "--sea -40000 is outside"),
@@ -596,6 +599,9 @@ class RefusalTest(ImportTest):
             (["a.tif", "line\nend"], "control character"),
             (["--viewer", viewer_dir, "--data", viewer_dir, "a.tif", "Ulvaro"],
              "would replace one of the viewer's own files"),
+            (["a.tif", "Ulvaro.lst"], "would replace one of the viewer's own files"),
+            (["a.tif", "ulvaro0001.BMP"], "would replace one of the viewer's own files"),
+            (["a.tif", "UlvaroProfile0001.csv"], "would replace one of the viewer's own files"),
             (["--data", "new\nline/", "a.tif", "x"], "--data path holds a control character"),
         ]
         for args, message in cases:

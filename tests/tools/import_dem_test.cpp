@@ -349,17 +349,38 @@ TEST(ImportRefusals, DatasetNames) {
         bool refused;
     };
     const Case cases[] = {
-        {"jacksboro", false}, {"crater field", false},
-        {"Ulvaro2", false},   {"Mars", false},
-        {".hidden", false},   {"", true},
-        {".", true},          {"..", true},
-        {"a/b", true},        {"/", true},
-        {"it's", true},       {"new\nline", true},
-        {"tab\there", true},  {"bell\a", true},
-        {"del\x7f", true},    {"Ulvaro", true},  // Ulvaro.tmp and Ulvaro.ini beside the viewer
-        {"ulvaro", true},                        // and on a folder that ignores case
+        {"jacksboro", false},
+        {"crater field", false},
+        {"Ulvaro2", false},
+        {"Mars", false},
+        {".hidden", false},
+        {"", true},
+        {".", true},
+        {"..", true},
+        {"a/b", true},
+        {"/", true},
+        {"it's", true},
+        {"new\nline", true},
+        {"tab\there", true},
+        {"bell\a", true},
+        {"del\x7f", true},
+        {"Ulvaro", true},      // Ulvaro.tmp and Ulvaro.ini beside the viewer
+        {"ulvaro", true},      // and on a folder that ignores case
         {"Ulvaro.tmp", true},  // the default data folder would block the launch file
         {"Mars.cul", true},    // a folder in place of the cull table
+        // What the viewer and its tools write beside the data, numbered or not.
+        {"Ulvaro.lst", true},
+        {"ULVARO.GIF", true},
+        {"Ulvaro0001.bmp", true},
+        {"ulvaro12345", true},
+        {"UlvaroProfile0001.csv", true},
+        {"ulvaroprofile0042.CSV.bak", true},
+        {"UlvaroModel0003.obj", true},
+        {"Ulvaro123.bmp", false},  // three digits: not a number the viewer writes
+        {"UlvaroProfile.csv", false},
+        {"UlvaroModelX0001", false},
+        {"Ulvaro0001x.bmp", false},
+        {"MyUlvaro0001.bmp", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -122,8 +122,9 @@ double meanRadiusKm(double semiMajor, double semiMinor);
 
 // Why a dataset name cannot be used, or nullptr when it can: it must be a plain file name
 // (no "/", no control character, no apostrophe, not "." or ".."), short enough for the launch
-// file, and neither it nor its files (.i16, .ini, .raw, .tmp) may take the name of the viewer's
-// own files, Ulvaro.tmp, Ulvaro.ini and Mars.cul.
+// file, and, in any case, neither "Mars.cul" nor a name whose part before the first dot is one
+// the viewer and its tools write: "Ulvaro" (Ulvaro.tmp, .ini, .lst, .gif, .mp4) or "Ulvaro",
+// "UlvaroProfile" or "UlvaroModel" with a number of four digits or more.
 const char* datasetNameProblem(const char* name);
 
 // True when text holds a control character, which the viewer's line-based files cannot carry.
