@@ -35,11 +35,17 @@ void secureStandardStreams() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+bool findExePath(char* out, size_t cap) {
+    if (cap == 0) return false;
+    const ssize_t n = readlink("/proc/self/exe", out, cap);
+    if (n <= 0 || static_cast<size_t>(n) >= cap) return false;
+    out[n] = '\0';
+    return out[0] == '/';
+}
+
 bool findExeDir(char* out, size_t cap) {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return false;
-    path[n] = '\0';
+    char path[PATH_MAX];
+    if (!findExePath(path, sizeof path)) return false;
     char* slash = strrchr(path, '/');
     if (slash == nullptr) return false;
     size_t len = static_cast<size_t>(slash - path) + 1;
@@ -47,6 +53,35 @@ bool findExeDir(char* out, size_t cap) {
     memcpy(out, path, len);
     out[len] = '\0';
     return true;
+}
+
+// The owner and the write permissions of one file or folder, as ownCodeProblem wants them.
+static const char* ownedProblem(const struct stat& st, const char* what) {
+    static char phrase[96];
+    if (st.st_uid != 0 && st.st_uid != geteuid()) {
+        snprintf(phrase, sizeof phrase, "%s is owned by another user (uid %u)", what,
+                 static_cast<unsigned>(st.st_uid));
+        return phrase;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        snprintf(phrase, sizeof phrase, "%s is writable by other users (chmod go-w)", what);
+        return phrase;
+    }
+    return nullptr;
+}
+
+const char* ownCodeProblem(const char* path) {
+    char real[PATH_MAX];
+    if (realpath(path, real) == nullptr) return strerror(errno);
+    struct stat st;
+    if (lstat(real, &st) != 0) return strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    const char* problem = ownedProblem(st, "it");
+    if (problem != nullptr) return problem;
+    char* slash = strrchr(real, '/');
+    slash[slash == real ? 1 : 0] = '\0';
+    if (lstat(real, &st) != 0) return strerror(errno);
+    return ownedProblem(st, "its folder");
 }
 
 // Blocks until fd has something to read, has hung up or is invalid; false when timeoutMs ran

@@ -11,9 +11,19 @@
 // SIGPIPE, so a console whose reader went away costs only the lost text.
 void secureStandardStreams();
 
+// Writes the real path of the running executable, every link resolved, into out. False when
+// the system does not tell it (no /proc) or it does not fit.
+bool findExePath(char* out, size_t cap);
+
 // Writes the executable's folder, with its trailing "/", into out. False when the path of the
 // executable cannot be found or does not fit.
 bool findExeDir(char* out, size_t cap);
+
+// Why the file at path must not be loaded or run as a part of this program, as a phrase ("is
+// writable by other users"), or nullptr when it may: it must be a regular file, and it and its
+// folder must be owned by root or by this user and writable by no one else, so that nobody but
+// those two can have put it there. A link is judged by the file it leads to.
+const char* ownCodeProblem(const char* path);
 
 // Waits for one key press without Enter and consumes it, so each wait takes its own key. The
 // console is read as a terminal only when standard input is one and this process is in its

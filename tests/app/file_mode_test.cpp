@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/file_mode.h"
+#include "app/import_call.h"
 #include "app/user_folders.h"
 
 namespace {
@@ -125,6 +126,112 @@ TEST(CommandLineTest, RefusalsNameTheArgument) {
         parseCommandLine(args.argc(), args.argv(), &line);
         EXPECT_EQ(line.action, CommandAction::refuse) << c.problem;
         EXPECT_NE(strstr(line.problem, c.problem), nullptr) << line.problem;
+    }
+}
+
+// A scratch folder, removed afterwards.
+class ScratchTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ulvaro-file-mode-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::string(pattern) + "/";
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    }
+    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
+
+    static void write(const std::string& path, const std::string& text) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        fputs(text.c_str(), f);
+        fclose(f);
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    }
+
+    std::string dir;
+};
+
+using ImportModuleTest = ScratchTest;
+
+// Only the places fixed beside the executable count, and only a file that nobody but root and
+// this user can have put there; anything else is named, never passed over for a later place.
+TEST_F(ImportModuleTest, FoundOnlyBesideTheRealExecutableAndOnlyWhenItIsTheUsersOwn) {
+    const std::string bin = dir + "bin/";
+    const std::string lib = dir + "lib/ulvaro/";
+    ASSERT_EQ(system(("mkdir -p '" + bin + "' '" + lib + "'").c_str()), 0);
+    const std::string exe = bin + "ulvaro";
+    const std::string beside = bin + "ulvaro_import.so";
+    const std::string installed = bin + "../lib/ulvaro/ulvaro_import.so";
+    char found[4096];
+    char problem[8192];
+    auto find = [&](const char* exePath) {
+        found[0] = problem[0] = '\0';
+        return findImportModule(exePath, found, sizeof found, problem, sizeof problem);
+    };
+
+    EXPECT_FALSE(find(exe.c_str()));
+    EXPECT_NE(strstr(problem, ("Cannot find the importer ulvaro_import.so beside " + exe +
+                               " or in " + bin + "../lib/ulvaro/")
+                                  .c_str()),
+              nullptr)
+        << problem;
+
+    write(lib + "ulvaro_import.so", "installed");
+    ASSERT_TRUE(find(exe.c_str())) << problem;
+    EXPECT_EQ(found, installed);
+    write(beside, "build tree");
+    ASSERT_TRUE(find(exe.c_str())) << problem;
+    EXPECT_EQ(found, beside);
+
+    struct Case {
+        const char* what;
+        std::string command;  // makes the module beside the executable what the case says
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"writable by all", "chmod 0646 '" + beside + "'", "it is writable by other users"},
+        {"writable by its group", "chmod 0664 '" + beside + "'", "it is writable by other users"},
+        {"a folder anyone may write", "chmod 0777 '" + bin + "'",
+         "its folder is writable by other users"},
+        {"a FIFO", "rm '" + beside + "' && mkfifo '" + beside + "'", "is not a regular file"},
+        {"a folder", "rm '" + beside + "' && mkdir '" + beside + "'", "is not a regular file"},
+        {"a link to a file anyone may write",
+         "rm '" + beside + "' && echo x > '" + dir + "open' && chmod 0666 '" + dir +
+             "open' && ln -s '" + dir + "open' '" + beside + "'",
+         "it is writable by other users"},
+        {"a dangling link", "rm '" + beside + "' && ln -s '" + dir + "gone' '" + beside + "'",
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(system(c.command.c_str()), 0);
+        EXPECT_FALSE(find(exe.c_str()));
+        EXPECT_NE(strstr(problem, ("The importer " + beside + " is not loaded: ").c_str()), nullptr)
+            << problem;
+        EXPECT_NE(strstr(problem, c.problem), nullptr) << problem;
+        ASSERT_EQ(system(("chmod 0755 '" + bin + "' && rm -rf '" + beside + "' && echo x > '" +
+                          beside + "' && chmod 0644 '" + beside + "'")
+                             .c_str()),
+                  0);
+    }
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(beside.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(find(exe.c_str()));
+        EXPECT_NE(strstr(problem, "it is owned by another user (uid 65534)"), nullptr) << problem;
+    }
+
+    // Without the executable's path only the install prefix counts, never the current folder.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(bin.c_str()), 0);
+    const bool withoutPath = find(nullptr);
+    ASSERT_EQ(chdir(here), 0);
+    if (withoutPath) {
+        EXPECT_EQ(found[0], '/') << found;
+        EXPECT_EQ(std::string(found).rfind(bin, 0), std::string::npos) << found;
+    } else {
+        EXPECT_NE(strstr(problem, "the system does not say where the viewer is"), nullptr)
+            << problem;
     }
 }
 

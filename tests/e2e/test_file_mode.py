@@ -75,13 +75,15 @@ class FileModeViewer(Viewer):
             for name in [root] + [os.path.join(root, n) for n in dirs + files]:
                 os.lchown(name, self.uid, self.uid)
 
-    def start(self, *args, display=True):
+    def start(self, *args, display=True, env_extra=None, wrap=()):
         """Starts `ulvaro ARGS` from the work folder; without a display when display is False,
-        so that any glutInit would fail loudly."""
+        so that any glutInit would fail loudly. env_extra adds to the environment; wrap is a
+        command run as root that runs the rest, the user's command, in its place."""
         self.give_home_to_user()
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
         env.pop("DISPLAY", None)
         env["HOME"] = self.home
+        env.update(env_extra or {})
         if display:
             if self.display is None:
                 self.display = Display()
@@ -92,7 +94,7 @@ class FileModeViewer(Viewer):
                 f.close()
         self.out = open(self.path("stdout.txt"), "wb")
         self.err = open(self.path("stderr.txt"), "wb")
-        self.proc = subprocess.Popen(self.prefix + [self.exe, *args], cwd=self.work, env=env,
+        self.proc = subprocess.Popen([*wrap, *self.prefix, self.exe, *args], cwd=self.work, env=env,
                                      stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err)
         return self
 
@@ -249,6 +251,84 @@ class FileModeTest(ViewerTest):
         v.start("--version", display=False)
         self.assertEqual(v.wait_exit(), 0)
         self.assertRegex(v.stdout(), r"^ulvaro \d+\.\d+\.\d+\n$")
+
+
+PLANTED_MODULE = r"""
+#include <stdio.h>
+__attribute__((constructor)) static void planted(void) {
+    FILE* f = fopen("%s", "w");
+    if (f) fclose(f);
+}
+"""
+
+
+@unittest.skipUnless(shutil.which("gdal_translate") and shutil.which("cc"),
+                     "gdal-bin or a C compiler is missing")
+class PlantedModuleTest(ViewerTest):
+    """A module named like the importer, planted where a viewer that could not tell its own
+    folder used to look (the current folder, ../lib/ulvaro/ below it, an empty entry of
+    LD_LIBRARY_PATH), never runs: the viewer finds the importer beside itself or refuses."""
+
+    def setUp(self):
+        user = ordinary_user()
+        if user is None:
+            self.skipTest("no user other than root can be had here (setpriv or nobody missing)")
+        self.v = FileModeViewer(user)
+        self.addCleanup(self.v.close)
+        self.addCleanup(self.assert_no_sanitizer_report, self.v)
+        v = self.v
+        make_jacksboro_tif(v.work)
+        self.marker = os.path.join(v.work, "planted-module-ran")
+        source = os.path.join(v.dir, "planted.c")
+        with open(source, "w") as f:
+            f.write(PLANTED_MODULE % self.marker)
+        os.makedirs(os.path.join(v.home, "lib", "ulvaro"))
+        for place in (os.path.join(v.work, "ulvaro_import.so"),
+                      os.path.join(v.home, "lib", "ulvaro", "ulvaro_import.so")):
+            run(["cc", "-shared", "-fPIC", "-o", place, source], v.dir)
+        # The library path's empty entry is the current folder.
+        self.env = {"LD_LIBRARY_PATH": ":"}
+
+    def move_viewer(self, folder, with_module):
+        v = self.v
+        os.makedirs(folder)
+        for name in ["ulvaro"] + (["ulvaro_import.so"] if with_module else []):
+            shutil.move(os.path.join(os.path.dirname(v.exe), name), folder)
+        v.exe = os.path.join(folder, "ulvaro")
+
+    def test_a_viewer_at_a_path_past_1024_characters_finds_its_own_module_or_none(self):
+        v = self.v
+        deep = os.path.join(v.bin, *(["d" * 200] * 6))
+        self.assertGreater(len(deep), 1024)
+        self.move_viewer(deep, with_module=True)
+        v.start("jacksboro.tif", "--flat", env_extra=self.env)
+        v.wait_window(timeout=240)
+        v.wait_stdout("Esc - Quit", timeout=120)
+        self.assertIn("\nMesh Size          403 x 344", v.stdout())
+        self.assertEqual(v.quit(), 0)
+        self.assertFalse(os.path.exists(self.marker), "the planted module ran")
+
+        os.remove(os.path.join(deep, "ulvaro_import.so"))
+        v.start("jacksboro.tif", "--sphere", display=False, env_extra=self.env)
+        self.assertEqual(v.wait_exit(), 1)
+        self.assertIn("\n<ERROR> Cannot find the importer ulvaro_import.so beside %s/ulvaro or in "
+                      "%s/../lib/ulvaro/\n" % (deep, deep), v.stderr())
+        self.assertFalse(os.path.exists(self.marker), "the planted module ran")
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root and unshare")
+    def test_without_proc_the_viewer_refuses_instead_of_guessing(self):
+        v = self.v
+        probe = subprocess.run(["unshare", "-m", "sh", "-c", "umount -l /proc"],
+                               stderr=subprocess.DEVNULL)
+        if probe.returncode != 0:
+            self.skipTest("cannot unmount /proc in a mount namespace here")
+        # /proc gone, the viewer's path cannot be read; the user's command runs in its place.
+        wrap = ["unshare", "-m", "sh", "-c", 'umount -l /proc && exec "$@"', "sh"]
+        v.start("jacksboro.tif", display=False, env_extra=self.env, wrap=wrap)
+        self.assertEqual(v.wait_exit(), 1)
+        self.assertIn("\n<ERROR> Cannot find the importer: the system does not say where the "
+                      "viewer is (is /proc mounted?), and ", v.stderr())
+        self.assertFalse(os.path.exists(self.marker), "the planted module ran")
 
 
 if __name__ == "__main__":
