@@ -21,6 +21,8 @@ const char* const VIEWER_USAGE =
     "      --nodata V          the stored value that marks cells without data (default: the\n"
     "                          source's own NoData tag)\n"
     "      --area W,E,N,S      area in degrees, for a source without georeferencing\n"
+    "      --wait SECONDS      how long to wait for another viewer's import of the same file\n"
+    "                          (default: 300)\n"
     "  -h, --help              this text\n"
     "      --version           the viewer's version\n"
     "freeglut's own options, such as -display DISPLAY and -geometry WxH+X+Y, work too.\n";
@@ -36,6 +38,7 @@ enum class Option {
     flat,
     nodata,
     area,
+    wait,
     help,
     version
 };
@@ -47,19 +50,13 @@ struct OptionName {
 };
 
 const OptionName OPTIONS[] = {
-    {"-s", Option::size, true},
-    {"--size", Option::size, true},
-    {"-x", Option::exaggeration, true},
-    {"--exaggeration", Option::exaggeration, true},
-    {"--sea", Option::sea, true},
-    {"--thresholds", Option::thresholds, true},
-    {"--sphere", Option::sphere, false},
-    {"--flat", Option::flat, false},
-    {"--nodata", Option::nodata, true},
-    {"--area", Option::area, true},
-    {"-h", Option::help, false},
-    {"--help", Option::help, false},
-    {"--version", Option::version, false},
+    {"-s", Option::size, true},          {"--size", Option::size, true},
+    {"-x", Option::exaggeration, true},  {"--exaggeration", Option::exaggeration, true},
+    {"--sea", Option::sea, true},        {"--thresholds", Option::thresholds, true},
+    {"--sphere", Option::sphere, false}, {"--flat", Option::flat, false},
+    {"--nodata", Option::nodata, true},  {"--area", Option::area, true},
+    {"--wait", Option::wait, true},      {"-h", Option::help, false},
+    {"--help", Option::help, false},     {"--version", Option::version, false},
 };
 
 // freeglut's glutInit reads these and takes them out of argv; the number says how many values
@@ -123,6 +120,10 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
         case Option::area:
             o.hasArea = true;
             check(out, parseRealsOption(name, value, 4, o.area, problem, sizeof problem));
+            break;
+        case Option::wait:
+            check(out, parseWholeOption(name, value, &out->waitSeconds, problem, sizeof problem));
+            if (out->waitSeconds < 0) refuse(out, "%s %s must be 0 or more", name, value);
             break;
         case Option::help:
             out->action = CommandAction::help;
@@ -215,6 +216,7 @@ void parse(int argc, char** argv, CommandLine* out) {
 void parseCommandLine(int argc, char** argv, CommandLine* out) {
     out->action = CommandAction::launchFile;
     out->import = defaultImportOptions();
+    out->waitSeconds = DEFAULT_WAIT_SECONDS;
     out->glutArgc = argc > 0 ? 1 : 0;
     out->problem[0] = '\0';
     try {

@@ -1,14 +1,17 @@
 #include "app/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -246,6 +249,61 @@ bool replaceFile(const char* path, const void* data, size_t size) {
     unlink(partPath);
     errno = saved;
     return false;
+}
+
+// Empties the folder open at fd, with depth levels of folders below it at most. A listing read
+// while its entries go is not sure to name every one, nor one made meanwhile (an import still
+// writing in another thread), so the folder is listed again until a pass finds nothing.
+static void emptyFolder(int fd, int depth) {
+    // A directory entry as getdents64 lays it out.
+    struct Entry {
+        uint64_t inode;
+        int64_t offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(8) char buffer[4096];
+    for (int pass = 0; pass < 4; pass++) {
+        bool found = false;
+        lseek(fd, 0, SEEK_SET);
+        long n;
+        while ((n = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+            for (long at = 0; at < n;) {
+                const Entry* entry = reinterpret_cast<const Entry*>(buffer + at);
+                at += entry->length;
+                const char* name = entry->name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+                    continue;
+                }
+                found = true;
+                bool folder = entry->type == DT_DIR;
+                if (entry->type == DT_UNKNOWN) {
+                    struct stat st;
+                    folder =
+                        fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+                }
+                if (folder && depth > 0) {
+                    const int child =
+                        openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (child >= 0) {
+                        emptyFolder(child, depth - 1);
+                        close(child);
+                    }
+                }
+                unlinkat(fd, name, folder ? AT_REMOVEDIR : 0);
+            }
+        }
+        if (!found) return;
+    }
+}
+
+bool removeFolderTree(const char* path) {
+    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    emptyFolder(fd, 4);
+    close(fd);
+    return rmdir(path) == 0;
 }
 
 void endProcess(int status) {

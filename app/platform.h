@@ -52,5 +52,10 @@ int createFileBeside(const char* path, char* tempPath, size_t cap);
 // with errno set, when any step fails; nothing is left behind then.
 bool replaceFile(const char* path, const void* data, size_t size);
 
+// Removes the folder at path and everything in it, down to a few levels of folders, without
+// following a link. Made of system calls alone (no allocation, no stdio), so that a signal
+// handler may call it. False when anything is left.
+bool removeFolderTree(const char* path);
+
 // Ends the process with the given status after flushing the console streams.
 [[noreturn]] void endProcess(int status);

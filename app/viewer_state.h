@@ -10,7 +10,8 @@
 
 // Longest text or path the viewer holds. Longer input is refused when it is read.
 constexpr int TEXT_CAP = 256;
-constexpr int PATH_CAP = 1024;
+// As long as a path the system takes (PATH_MAX).
+constexpr int PATH_CAP = 4096;
 
 // One accumulated rotation with its per-frame spin and drag state (body or light).
 struct Trackball {

@@ -1,5 +1,7 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -235,11 +239,11 @@ TEST_F(ImportModuleTest, FoundOnlyBesideTheRealExecutableAndOnlyWhenItIsTheUsers
     }
 }
 
-TEST(UserFolderTest, AbsoluteXdgValueElseHomeElseNone) {
+TEST(UserFolderTest, AbsoluteXdgValueElseHomeElseASentenceNamingTheVariable) {
     struct Case {
         const char* xdg;
         const char* home;
-        const char* folder;  // nullptr: none
+        const char* folder;  // nullptr: none, and the problem says why
     };
     const Case cases[] = {
         {"/x/cache", "/home/u", "/x/cache/ulvaro/"},
@@ -248,20 +252,28 @@ TEST(UserFolderTest, AbsoluteXdgValueElseHomeElseNone) {
         {nullptr, "/", "/.cache/ulvaro/"},
         {"relative/cache", "/home/u", "/home/u/.cache/ulvaro/"},
         {"", "/home/u", "/home/u/.cache/ulvaro/"},
-        {nullptr, "/home/u", "/home/u/.cache/ulvaro/"},
-        {nullptr, nullptr, nullptr},
-        {nullptr, "home", nullptr},
+        {"/o'brien/\n/cache", nullptr, "/o'brien/\n/cache/ulvaro/"},
+        {nullptr, nullptr, "neither XDG_CACHE_HOME nor HOME is set to an absolute folder"},
+        {"relative", "", "neither XDG_CACHE_HOME nor HOME is set to an absolute folder"},
+        {nullptr, "home",
+         "HOME is \"home\", not an absolute path, and XDG_CACHE_HOME names no absolute folder "
+         "either; set XDG_CACHE_HOME to one"},
+        {"/a/cache/folder/too/long/for/the/room", "/home/u",
+         "XDG_CACHE_HOME is 37 characters long, more than the 23 the viewer can take with its "
+         "files below it; set XDG_CACHE_HOME to a shorter folder"},
+        {nullptr, "/home/a/very/long/home/folder",
+         "HOME is 29 characters long, more than the 16 the viewer can take with its files below "
+         "it; set XDG_CACHE_HOME to a shorter folder"},
     };
     for (const Case& c : cases) {
-        char out[64];
-        const bool found = userFolder(c.xdg, c.home, "/.cache", out, sizeof out);
-        EXPECT_EQ(found, c.folder != nullptr) << (c.xdg ? c.xdg : "(unset)");
-        if (found && c.folder != nullptr) {
-            EXPECT_STREQ(out, c.folder);
-        }
+        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+        char out[32];
+        char problem[256] = "";
+        const FolderVariables variables = {"XDG_CACHE_HOME", c.xdg, c.home, "/.cache"};
+        const bool found = userFolder(variables, out, sizeof out, problem, sizeof problem);
+        EXPECT_EQ(found, c.folder[0] == '/') << problem;
+        EXPECT_STREQ(found ? out : problem, c.folder);
     }
-    char small[16];
-    EXPECT_FALSE(userFolder("/a/long/cache/folder", nullptr, "/.cache", small, sizeof small));
 }
 
 TEST(DatasetNameTest, TheFileNameUpToItsFirstDotWhenTheViewerCanTakeIt) {
@@ -285,40 +297,36 @@ TEST(DatasetNameTest, TheFileNameUpToItsFirstDotWhenTheViewerCanTakeIt) {
     }
 }
 
-// A scratch folder with a source file and a cache, and an import that writes a launch file
-// and counts its calls.
-class CachedImportTest : public ::testing::Test {
+// A scratch folder with a source file and a cache, and an import that writes the dataset's
+// launch file where the importer puts it and counts its calls.
+class CachedImportTest : public ScratchTest {
    protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ulvaro-file-mode-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
+        ScratchTest::SetUp();
         cache = dir + "cache/ulvaro/";
         source = dir + "dem.tif";
         write(source, "heights");
         imports = 0;
         lastName.clear();
-    }
-    void TearDown() override { ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0); }
-
-    static void write(const std::string& path, const std::string& text) {
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr) << path;
-        fputs(text.c_str(), f);
-        fclose(f);
+        inMemory = false;
     }
 
     static void fakeImport(const ImportOptions& o) {
         imports++;
         lastName = o.name;
-        write(std::string(o.viewerDir) + "Ulvaro.tmp", "launch");
+        inMemory = o.folderInMemory;
+        const std::string data = std::string(o.viewerDir) + o.name + "/";
+        ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+        write(data + o.name + ".tmp", "launch");
+        ASSERT_EQ(chmod((data + o.name + ".tmp").c_str(), 0600), 0);
     }
 
     // Opens the source through the cache and returns the entry folder.
-    std::string open(const ImportOptions& o) {
-        char entry[1024];
-        openCachedImport(cache.c_str(), o, fakeImport, entry, sizeof entry);
-        return entry;
+    std::string open(const ImportOptions& o, ImportFunction import = fakeImport, int wait = 5) {
+        CacheEntry entry;
+        openCachedImport(cache.c_str(), o, import, wait, &entry);
+        EXPECT_STREQ(entry.name, "dem");
+        return entry.folder;
     }
 
     ImportOptions options() {
@@ -327,13 +335,15 @@ class CachedImportTest : public ::testing::Test {
         return o;
     }
 
-    std::string dir, cache, source;
+    std::string cache, source;
     static int imports;
     static std::string lastName;
+    static bool inMemory;
 };
 
 int CachedImportTest::imports = 0;
 std::string CachedImportTest::lastName;
+bool CachedImportTest::inMemory = false;
 
 TEST_F(CachedImportTest, ASecondOpenOfTheSameFileFindsTheImport) {
     testing::internal::CaptureStdout();
@@ -344,6 +354,7 @@ TEST_F(CachedImportTest, ASecondOpenOfTheSameFileFindsTheImport) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(first.rfind(cache, 0), 0u) << first;
     EXPECT_EQ(lastName, "dem");
+    EXPECT_TRUE(inMemory) << "the viewer is handed the folder, not a launch file's text";
     EXPECT_NE(out.find("Importing  " + source + " into " + first), std::string::npos) << out;
     EXPECT_NE(out.find("Cached     " + source + ", imported before into " + first),
               std::string::npos)
@@ -388,6 +399,119 @@ TEST_F(CachedImportTest, WhatChangesTheImportImportsAgain) {
     ASSERT_EQ(unlink((entry + "import.key").c_str()), 0);
     open(options());
     EXPECT_EQ(imports, ++expected) << "an import cut short";
+    testing::internal::GetCapturedStdout();
+}
+
+// The folders in the cache folder, the lock file aside.
+std::vector<std::string> entriesIn(const std::string& cache) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(cache.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != ".." && name != "lock") names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+TEST_F(CachedImportTest, AnImportThatFailsOrIsInterruptedLeavesNoEntry) {
+    // Each writes part of the import first, as the importer does before a late refusal.
+    const ImportFunction refused = [](const ImportOptions& o) {
+        fakeImport(o);
+        fprintf(stderr, "\n<ERROR> band 1 holds no valid height\n");
+        exit(1);
+    };
+    const ImportFunction interrupted = [](const ImportOptions& o) {
+        fakeImport(o);
+        raise(SIGINT);
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EXIT(open(options(), refused), ::testing::ExitedWithCode(1), "no valid height");
+    EXPECT_EQ(entriesIn(cache), std::vector<std::string>{}) << "refused";
+    EXPECT_EXIT(open(options(), interrupted), ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_EQ(entriesIn(cache), std::vector<std::string>{}) << "interrupted";
+    // Killed outright, an import leaves its entry without a key: the next open, finding it the
+    // user's own, makes it again.
+    const std::string entry = open(options());
+    ASSERT_EQ(unlink((entry + "import.key").c_str()), 0);
+    open(options());
+    EXPECT_EQ(imports, 2);
+    testing::internal::GetCapturedStdout();
+}
+
+// An entry, or anything in it, that the user cannot alone have written is neither used nor
+// written through, and the message names it.
+TEST_F(CachedImportTest, AnEntryAnotherCouldHaveWrittenIsRefused) {
+    testing::internal::CaptureStdout();
+    const std::string entry = open(options());
+    testing::internal::GetCapturedStdout();
+    const std::string data = entry + "dem/";
+    write(dir + "victim", "untouched");
+    struct Case {
+        const char* what;
+        std::string plant;  // shell commands that forge the entry
+        std::string named;  // the file the message names
+        const char* reason;
+        bool asRoot;
+    };
+    const Case cases[] = {
+        {"a link at a dataset file",
+         "rm " + data + "dem.tmp && ln -s " + dir + "victim " + data + "dem.tmp", data + "dem.tmp",
+         "is a link", false},
+        {"the dataset folder a link",
+         "mv " + data + " " + dir + "moved && ln -s " + dir + "moved " + entry + "dem",
+         entry + "dem", "is a link", false},
+        {"a file others may write", "chmod 0666 " + data + "dem.tmp", data + "dem.tmp",
+         "is writable by other users", false},
+        {"the entry others may write", "chmod 0777 " + entry, entry.substr(0, entry.size() - 1),
+         "is writable by other users", false},
+        {"a FIFO for the key",
+         "rm " + entry + "import.key && mkfifo -m 0600 " + entry + "import.key",
+         entry + "import.key", "is neither a file nor a folder", false},
+        {"a file of another user", "chown 65534 " + data + "dem.tmp", data + "dem.tmp",
+         "is owned by another user", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asRoot && geteuid() != 0) continue;
+        ASSERT_EQ(system(("rm -rf " + cache + " " + dir + "moved").c_str()), 0);
+        testing::internal::CaptureStdout();
+        open(options());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(system(c.plant.c_str()), 0);
+        EXPECT_EXIT(open(options()), ::testing::ExitedWithCode(1),
+                    "\n<ERROR> The cache entry " + entry +
+                        " is not used, nor written to: " + c.named + " " + c.reason);
+    }
+    std::ifstream victim(dir + "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "untouched");
+
+    // The cache folder itself: another's, or open to others, holds nothing to trust.
+    ASSERT_EQ(system(("rm -rf " + cache).c_str()), 0);
+    ASSERT_EQ(system(("mkdir -p -m 0777 " + cache).c_str()), 0);
+    EXPECT_EXIT(open(options()), ::testing::ExitedWithCode(1),
+                "\n<ERROR> The cache folder " + cache +
+                    " is writable by other users, so what it holds may not be yours; set "
+                    "XDG_CACHE_HOME to a folder of your own");
+}
+
+TEST_F(CachedImportTest, AViewerWaitingForAnothersImportSaysSoAndGivesUp) {
+    ASSERT_EQ(system(("mkdir -p -m 0700 " + cache).c_str()), 0);
+    // Another viewer importing: every byte of the lock file held.
+    const int held = ::open((cache + "lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    struct flock all = {};
+    all.l_type = F_WRLCK;
+    all.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &all), 0);
+    EXPECT_EXIT({ open(options(), fakeImport, 1); }, ::testing::ExitedWithCode(1),
+                "\n<ERROR> Gave up after 1 s waiting for another viewer's import of " + source +
+                    " into " + cache + "[0-9a-f]{16}/; give --wait SECONDS to wait longer");
+    close(held);
+    testing::internal::CaptureStdout();
+    open(options(), fakeImport, 1);
+    EXPECT_EQ(imports, 1) << "the lock is free once its holder is gone";
     testing::internal::GetCapturedStdout();
 }
 

@@ -96,11 +96,21 @@ void findMakeCull(char* out) {
         "import_dem; give --make-cull PATH, or --no-cull to go without\n");
 }
 
-void runMakeCull(const char* program, const char* launchPath, const char* cullPath) {
+// Runs make_cull on the dataset's own launch file from inside its folder, so that a launch file
+// naming its folder "./" works as well as one naming it in full.
+void runMakeCull(const char* program, const char* dataDir, const char* cullPath) {
     fflush(stdout);
-    char* const args[] = {const_cast<char*>(program), const_cast<char*>(launchPath), nullptr};
+    char launchName[TEXT_CAP + 8];
+    snprintf(launchName, sizeof launchName, "%s.tmp", options.name);
+    char launchPath[PATH_CAP];
+    joinPath(launchPath, dataDir, launchName, "");
+    char* const args[] = {const_cast<char*>(program), launchName, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dataDir);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program, nullptr, nullptr, args, environ);
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) importFail("cannot run %s: %s\n", program, strerror(spawned));
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -204,11 +214,13 @@ void prepareDataFolder(const char* viewerDir, char* dataDir) {
     } else {
         absoluteFolder(options.dataDir, dataDir);
     }
-    if (strlen(dataDir) >= TEXT_CAP || strchr(dataDir, '\'') != nullptr ||
-        hasControlCharacter(dataDir)) {
+    // A launch file line ends at an apostrophe and holds at most TEXT_CAP - 1 characters.
+    if (!options.folderInMemory &&
+        (strlen(dataDir) >= TEXT_CAP || strchr(dataDir, '\'') != nullptr ||
+         hasControlCharacter(dataDir))) {
         importFail(
             "the data folder %s must be shorter than %d characters and hold no ' or control "
-            "character\n",
+            "character, as the launch file carries it\n",
             dataDir, TEXT_CAP);
     }
 }
@@ -241,7 +253,7 @@ void writeDataset(const char* dataDir, const char* launchPath, const LaunchValue
     if (!formatLaunch(text, sizeof text, launch)) importFail("the launch file is too long\n");
     joinPath(path, dataDir, options.name, ".tmp");
     writeFile(path, text, strlen(text));
-    writeFile(launchPath, text, strlen(text));
+    if (!options.folderInMemory) writeFile(launchPath, text, strlen(text));
 }
 
 // Heights in metres from the source's unit: its own scale and offset are in that unit, a
@@ -419,13 +431,14 @@ void runImport(const ImportOptions& given) {
 
     char dataDir[PATH_MAX];
     prepareDataFolder(viewerDir, dataDir);
-    const LaunchValues launch = {options.name, dataDir,          low,          mid,
+    const char* launchFolder = options.folderInMemory ? "./" : dataDir;
+    const LaunchValues launch = {options.name, launchFolder,     low,          mid,
                                  high,         options.seaLevel, exaggeration, cols,
                                  rows,         sphere ? 1 : 0,   "i16"};
     writeDataset(dataDir, launchPath, launch, area, wholeGlobe, extras);
     if (wantCull) {
         char cullPath[PATH_CAP];
         joinPath(cullPath, dataDir, "Mars.cul", "");
-        runMakeCull(makeCull, launchPath, cullPath);
+        runMakeCull(makeCull, dataDir, cullPath);
     }
 }

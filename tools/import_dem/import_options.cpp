@@ -170,7 +170,9 @@ const char* importOptionsProblem(const ImportOptions& o, char* text, size_t cap)
                               {"--texture", o.texture},
                               {"--make-cull", o.makeCull}};
     for (const auto& path : paths) {
-        if (path[1] != nullptr && hasControlCharacter(path[1])) {
+        // Folders handed over in memory are never written into a line-based file.
+        const bool inMemory = o.folderInMemory && (path[1] == o.viewerDir || path[1] == o.dataDir);
+        if (path[1] != nullptr && !inMemory && hasControlCharacter(path[1])) {
             return sentence(text, cap, "%s path holds a control character", path[0]);
         }
     }

@@ -27,6 +27,10 @@ struct ImportOptions {
     const char* texture;
     const char* makeCull;
     bool noCull;
+    // The caller hands the viewer the data folder itself, as `ulvaro FILE` does, rather than
+    // through a launch file: none is written beside the viewer, and the dataset's own names
+    // its folder "./", the folder it lies in, so the folders may hold any character and length.
+    bool folderInMemory;
 };
 
 // The options of an import that sets nothing but its source and name.
