@@ -115,11 +115,11 @@ class FileModeTest(ViewerTest):
         self.addCleanup(self.v.close)
         self.addCleanup(self.assert_no_sanitizer_report, self.v)
 
-    def open_and_quit(self, *args, expected=()):
+    def open_and_quit(self, *args, expected=(), env_extra=None):
         """Opens the file, waits for the window and the key list, checks the console and leaves
         with Esc; returns standard output."""
         v = self.v
-        v.start(*args)
+        v.start(*args, env_extra=env_extra)
         v.wait_window(timeout=240)
         v.wait_stdout("Esc - Quit", timeout=120)
         out = v.stdout()
@@ -242,6 +242,100 @@ class FileModeTest(ViewerTest):
                 self.assertNotIn("freeglut", v.stderr())
                 self.assert_no_sanitizer_report(v)
         self.assertFalse(os.path.exists(v.config()), "no settings are made for a refused file")
+
+    def test_home_and_cache_paths_may_hold_any_character_and_length(self):
+        # A launch file line ends at an apostrophe and a line feed; none of these paths is
+        # carried in one, so each imports and shows.
+        v = self.v
+        odd = os.path.join(v.home, "o'brien's\nfolder")
+        long_cache = os.path.join(v.home, *(["c" * 250] * 12))
+        self.assertGreater(len(long_cache), 3000)
+        make_jacksboro_tif(v.work)
+        for what, env in [("an apostrophe and a line feed", {"XDG_CACHE_HOME": odd}),
+                          ("over 3000 characters", {"XDG_CACHE_HOME": long_cache})]:
+            with self.subTest(what):
+                v.start("jacksboro.tif", "--flat", env_extra=env)
+                v.wait_window(timeout=240)
+                v.wait_stdout("Esc - Quit", timeout=120)
+                out = v.stdout()
+                entry = os.path.join(env["XDG_CACHE_HOME"], "ulvaro") + "/"
+                self.assertIn("Importing  jacksboro.tif into %s" % entry, out)
+                self.assertIn("\nLoading %s" % entry, out)
+                self.assertIn("\nMesh Size          403 x 344", out)
+                self.assertNotIn("<ERROR>", v.stderr())
+                self.assertEqual(v.quit(), 0)
+
+    def test_an_unusable_folder_variable_is_named(self):
+        v = self.v
+        make_jacksboro_tif(v.work)
+        too_long = "/" + "c" * 3900
+        cases = [
+            ({"XDG_CACHE_HOME": too_long},
+             "\n<ERROR> Cannot find a folder for imports: XDG_CACHE_HOME is 3901 characters long, "
+             "more than the "),
+            ({"HOME": "relative/home"},
+             "\n<ERROR> Cannot find a folder for imports: HOME is \"relative/home\", not an "
+             "absolute path, and XDG_CACHE_HOME names no absolute folder either; set "
+             "XDG_CACHE_HOME to one\n"),
+            ({"XDG_CACHE_HOME": os.path.join(v.home, "cache"), "HOME": "relative/home"},
+             "\n<ERROR> Cannot find a folder for the settings: HOME is \"relative/home\", not an "
+             "absolute path, and XDG_CONFIG_HOME names no absolute folder either; set "
+             "XDG_CONFIG_HOME to one\n"),
+        ]
+        for env, message in cases:
+            with self.subTest(env):
+                v.start("jacksboro.tif", display=False, env_extra=env)
+                self.assertEqual(v.wait_exit(), 1)
+                self.assertIn(message, v.stderr())
+                self.assertNotIn("control character", v.stderr())
+
+    def test_a_cache_another_user_wrote_is_not_trusted(self):
+        v = self.v
+        if v.uid == os.geteuid():
+            self.skipTest("needs another user to write the forged cache")
+        make_jacksboro_tif(v.work)
+        # A folder everyone may write, with the sticky bit, as /tmp is.
+        shared = os.path.join(v.dir, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        env = {"XDG_CACHE_HOME": shared}
+
+        # The user's own import, copied by another user (root here) into a cache of theirs at
+        # the folder the user's XDG_CACHE_HOME names, with other heights.
+        own = {"XDG_CACHE_HOME": os.path.join(v.home, "own")}
+        out = self.open_and_quit("jacksboro.tif", "--flat", env_extra=own)
+        entry = re.search(r"^Importing  jacksboro\.tif into (\S+/)\n", out, re.M).group(1)
+        planted = os.path.join(shared, "ulvaro")
+        os.mkdir(planted, 0o755)
+        forged = os.path.join(planted, os.path.basename(entry[:-1]))
+        shutil.copytree(entry, forged)
+        with open(os.path.join(forged, "jacksboro", "jacksboro.i16"), "wb") as f:
+            f.write(b"\x00\x10" * (403 * 344))
+        run(["chmod", "-R", "a+rX", forged], v.dir)
+        v.start("jacksboro.tif", "--flat", display=False, env_extra=env)
+        self.assertEqual(v.wait_exit(), 1)
+        self.assertIn("\n<ERROR> The cache folder %s/ is owned by another user, so what it holds "
+                      "may not be yours; set XDG_CACHE_HOME to a folder of your own\n" % planted,
+                      v.stderr())
+        self.assertNotIn("Cached", v.stdout())
+        shutil.rmtree(planted)
+
+        # The user's own cache, then another user's heights put into its entry.
+        out = self.open_and_quit("jacksboro.tif", "--flat", expected=["Importing  "],
+                                 env_extra=env)
+        entry = re.search(r"^Importing  jacksboro\.tif into (\S+/)\n", out, re.M).group(1)
+        heights = os.path.join(entry, "jacksboro", "jacksboro.i16")
+        os.remove(heights)
+        with open(heights, "wb") as f:
+            f.write(b"\x00\x10" * (403 * 344))
+        v.start("jacksboro.tif", "--flat", display=False, env_extra=env)
+        self.assertEqual(v.wait_exit(), 1)
+        self.assertIn("\n<ERROR> The cache entry %s is not used, nor written to: %s is owned by "
+                      "another user, so it may not be yours; remove it if it is\n"
+                      % (entry, heights), v.stderr())
+        self.assertNotIn("Cached", v.stdout())
+        with open(heights, "rb") as f:
+            self.assertEqual(f.read(4), b"\x00\x10\x00\x10", "never written through")
 
     def test_help_and_version_need_no_display(self):
         v = self.v
