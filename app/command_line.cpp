@@ -21,6 +21,8 @@ const char* const VIEWER_USAGE =
     "      --nodata V          the stored value that marks cells without data (default: the\n"
     "                          source's own NoData tag)\n"
     "      --area W,E,N,S      area in degrees, for a source without georeferencing\n"
+    "      --read-limit CELLS  sources of more cells are read through their overviews, or\n"
+    "                          sampled (default: 2e9)\n"
     "      --wait SECONDS      how long to wait for another viewer's import of the same file\n"
     "                          (default: 300)\n"
     "  -h, --help              this text\n"
@@ -38,6 +40,7 @@ enum class Option {
     flat,
     nodata,
     area,
+    readLimit,
     wait,
     help,
     version
@@ -50,13 +53,21 @@ struct OptionName {
 };
 
 const OptionName OPTIONS[] = {
-    {"-s", Option::size, true},          {"--size", Option::size, true},
-    {"-x", Option::exaggeration, true},  {"--exaggeration", Option::exaggeration, true},
-    {"--sea", Option::sea, true},        {"--thresholds", Option::thresholds, true},
-    {"--sphere", Option::sphere, false}, {"--flat", Option::flat, false},
-    {"--nodata", Option::nodata, true},  {"--area", Option::area, true},
-    {"--wait", Option::wait, true},      {"-h", Option::help, false},
-    {"--help", Option::help, false},     {"--version", Option::version, false},
+    {"-s", Option::size, true},
+    {"--size", Option::size, true},
+    {"-x", Option::exaggeration, true},
+    {"--exaggeration", Option::exaggeration, true},
+    {"--sea", Option::sea, true},
+    {"--thresholds", Option::thresholds, true},
+    {"--sphere", Option::sphere, false},
+    {"--flat", Option::flat, false},
+    {"--nodata", Option::nodata, true},
+    {"--area", Option::area, true},
+    {"--read-limit", Option::readLimit, true},
+    {"--wait", Option::wait, true},
+    {"-h", Option::help, false},
+    {"--help", Option::help, false},
+    {"--version", Option::version, false},
 };
 
 // freeglut's glutInit reads these and takes them out of argv; the number says how many values
@@ -120,6 +131,9 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
         case Option::area:
             o.hasArea = true;
             check(out, parseRealsOption(name, value, 4, o.area, problem, sizeof problem));
+            break;
+        case Option::readLimit:
+            check(out, parseRealOption(name, value, &o.readLimit, problem, sizeof problem));
             break;
         case Option::wait:
             check(out, parseWholeOption(name, value, &out->waitSeconds, problem, sizeof problem));

@@ -190,6 +190,17 @@ bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows
     return true;
 }
 
+bool rangeOfValues(int count, double* lowest, double* highest) {
+    *lowest = HUGE_VAL;
+    *highest = -HUGE_VAL;
+    for (int i = 0; i < count; i++) {
+        if (importValid[i] == 0 || std::isnan(importValues[i])) continue;
+        *lowest = std::fmin(*lowest, importValues[i]);
+        *highest = std::fmax(*highest, importValues[i]);
+    }
+    return *lowest <= *highest;
+}
+
 bool validBox(int cols, int rows, CellBox* box) {
     *box = CellBox{cols, -1, rows, -1};
     for (int row = 0; row < rows; row++) {

@@ -85,6 +85,10 @@ struct HeightReport {
 bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows, bool flipCols,
                   HeightReport* report);
 
+// The lowest and highest of the first count importValues that importValid marks valid, NaN
+// left out. False when none is.
+bool rangeOfValues(int count, double* lowest, double* highest);
+
 // The columns and rows, first and last, that hold valid cells.
 struct CellBox {
     int firstCol;

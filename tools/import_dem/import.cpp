@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,8 @@ constexpr double DEFAULT_RADIUS_KM = 3397.0;
 
 // The import under way; one per call.
 ImportOptions options;
+// The source was past the read limit and sampled, not averaged, on the way to the grid.
+bool sampledRead = false;
 
 // An existing folder as an absolute path with its trailing "/".
 void absoluteFolder(const char* dir, char* out) {
@@ -112,8 +115,15 @@ void runMakeCull(const char* program, const char* dataDir, const char* cullPath)
     const int spawned = posix_spawn(&child, program, &actions, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) importFail("cannot run %s: %s\n", program, strerror(spawned));
+    // make_cull says nothing until it is done, some seconds for a whole globe.
+    const double start = importSeconds();
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) break;
+        reportProgress("making the cull table", -(importSeconds() - start));
+        const struct timespec pause = {0, 100 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         importFail("%s %s failed; the dataset is written, but the viewer will draw it uncut\n",
@@ -184,11 +194,13 @@ void printHeights(const HeightSource& source, const SourceExtent& extent, bool w
     printf("Extent     longitude %.4f to %.4f, latitude %.4f to %.4f%s%s%s\n", extent.west,
            extent.east, extent.south, extent.north, extent.southUp ? ", stored south-up" : "",
            extent.eastLeft ? ", stored east-left" : "", wholeGlobe ? " (whole globe)" : "");
-    printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows,
-           source.referencing == Referencing::projected
-               ? "reprojected"
-               : (cols > source.width || rows > source.height ? "interpolated" : "averaged"),
-           source.storedWidth, source.storedHeight);
+    const char* way = cols > source.width || rows > source.height ? "interpolated" : "averaged";
+    if (sampledRead) way = "sampled";
+    if (source.referencing == Referencing::projected) {
+        way = sampledRead ? "reprojected from a sample" : "reprojected";
+    }
+    printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows, way, source.storedWidth,
+           source.storedHeight);
     printf("Heights    %d to %d m, median %d m (stored x %g %+g m)\n", report.lowest,
            report.highest, report.median, scale, offset);
     printf("No data    %lld cells, kept as NoData (stored as %d)\n", report.noDataCells,
@@ -314,7 +326,7 @@ void trimToData(SourceExtent* extent, int* cols, int* rows) {
     extent->north = north - box.firstRow * cellHeight;
     extent->south = north - (box.lastRow + 1) * cellHeight;
     if (options.cols != 0) {
-        readHeightBand(*extent, *cols, *rows);
+        sampledRead = readHeightBand(*extent, *cols, *rows) || sampledRead;
         return;
     }
     cropToBox(*cols, box);
@@ -339,6 +351,7 @@ double bodyRadius(const HeightSource& source) {
 
 void runImport(const ImportOptions& given) {
     options = given;
+    sampledRead = false;
     char problem[512];
     if (importOptionsProblem(options, problem, sizeof problem) != nullptr) {
         importFail("%s\n", problem);
@@ -349,7 +362,7 @@ void runImport(const ImportOptions& given) {
     joinPath(launchPath, viewerDir, "Ulvaro.tmp", "");
 
     HeightSource source;
-    openHeightSource(options.source, options.hasNoData, options.noData, &source);
+    openHeightSource(options.source, options.hasNoData, options.noData, options.readLimit, &source);
     printf("Source     %s (%s, %s): %d x %d points\n", options.source, source.driver,
            referencingText(source.referencing), source.storedWidth, source.storedHeight);
     SourceExtent extent = findExtent(source);
@@ -361,7 +374,7 @@ void runImport(const ImportOptions& given) {
         printf("Reproject  from %s to longitude and latitude on %s\n", source.projection,
                source.hasRadius ? source.datum : "its datum");
         if (cols == 0) chooseGridSize(source.width, source.height, false, &cols, &rows);
-        readHeightBand(extent, cols, rows);
+        sampledRead = readHeightBand(extent, cols, rows);
         if (!options.hasArea) trimToData(&extent, &cols, &rows);
         source.width = cols;
         source.height = rows;
@@ -378,8 +391,12 @@ void runImport(const ImportOptions& given) {
     double scale = 1.0;
     double offset = 0.0;
     heightConversion(source, &scale, &offset);
+    if (!warped) sampledRead = readHeightBand(extent, cols, rows);
+    // A source past the read limit had no range scan: the values read stand in for its cells.
+    if (!source.hasNoData && !source.hasRange) {
+        source.hasRange = rangeOfValues(cols * rows, &source.lowest, &source.highest);
+    }
     warnOfUntaggedNoData(source);
-    if (!warped) readHeightBand(extent, cols, rows);
     HeightReport report;
     if (!buildHeights(cols, rows, scale, offset, extent.southUp, extent.eastLeft, &report)) {
         importFail("band 1 of %s holds no valid height\n", options.source);

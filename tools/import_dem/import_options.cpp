@@ -155,6 +155,7 @@ ImportOptions defaultImportOptions() {
     o.scale = 1.0;
     o.seaLevel = -32000;
     o.shape = -1;
+    o.readLimit = DEFAULT_READ_LIMIT;
     return o;
 }
 
@@ -214,6 +215,9 @@ const char* importOptionsProblem(const ImportOptions& o, char* text, size_t cap)
     if (o.seaLevel < LOWEST_SEA || o.seaLevel > HIGHEST_HEIGHT) {
         return sentence(text, cap, "--sea %d is outside %d to %g m", o.seaLevel, LOWEST_SEA,
                         HIGHEST_HEIGHT);
+    }
+    if (!(o.readLimit >= 1.0)) {
+        return sentence(text, cap, "--read-limit %g must be at least 1 cell", o.readLimit);
     }
     if (o.exaggeration < 0 || o.exaggeration > HIGHEST_EXAGGERATION) {
         return sentence(text, cap, "--exaggeration %d is outside 1 to %d", o.exaggeration,

@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+// Sources of more cells than this are read through their overviews or sampled, never cell by
+// cell: two giga-cells, some seconds of reading.
+constexpr double DEFAULT_READ_LIMIT = 2e9;
+
 struct ImportOptions {
     const char* source;
     const char* name;
@@ -27,6 +31,7 @@ struct ImportOptions {
     const char* texture;
     const char* makeCull;
     bool noCull;
+    double readLimit;  // cells; see DEFAULT_READ_LIMIT
     // The caller hands the viewer the data folder itself, as `ulvaro FILE` does, rather than
     // through a launch file: none is written beside the viewer, and the dataset's own names
     // its folder "./", the folder it lies in, so the folders may hold any character and length.

@@ -33,6 +33,8 @@ const char* const USAGE =
     "  -t, --texture IMAGE     8-bit colour image of the same area, for the texture map\n"
     "      --make-cull PATH    the cull table maker (default: make_cull beside import_dem)\n"
     "      --no-cull           do not make a cull table\n"
+    "      --read-limit CELLS  sources of more cells are read through their overviews, or\n"
+    "                          sampled (default: 2e9)\n"
     "  -h, --help\n";
 
 // What the command line asked for.
@@ -56,7 +58,19 @@ void check(const char* problem) {
 }
 
 void parseOptions(int argc, char** argv) {
-    enum { SCALE = 1000, OFFSET, NODATA, AREA, THRESHOLDS, SEA, SPHERE, FLAT, MAKE_CULL, NO_CULL };
+    enum {
+        SCALE = 1000,
+        OFFSET,
+        NODATA,
+        AREA,
+        THRESHOLDS,
+        SEA,
+        SPHERE,
+        FLAT,
+        MAKE_CULL,
+        NO_CULL,
+        READ_LIMIT
+    };
     static const option longOptions[] = {
         {"viewer", required_argument, nullptr, 'v'},
         {"data", required_argument, nullptr, 'd'},
@@ -73,6 +87,7 @@ void parseOptions(int argc, char** argv) {
         {"texture", required_argument, nullptr, 't'},
         {"make-cull", required_argument, nullptr, MAKE_CULL},
         {"no-cull", no_argument, nullptr, NO_CULL},
+        {"read-limit", required_argument, nullptr, READ_LIMIT},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -136,6 +151,10 @@ void parseOptions(int argc, char** argv) {
                 break;
             case NO_CULL:
                 options.noCull = true;
+                break;
+            case READ_LIMIT:
+                check(parseRealOption("--read-limit", optarg, &options.readLimit, problem,
+                                      sizeof problem));
                 break;
             case 'h':
                 fputs(USAGE, stdout);

@@ -1,0 +1,16 @@
+// A guard in front of GDAL's handler of local files: every file GDAL opens or writes while the
+// importer works, the source's side files included (NAME.aux.xml, NAME.msk, an ENVI header, a
+// VRT's tiles), is looked at first, and only a regular file or a folder goes on to GDAL's own
+// handler. A FIFO, a device or a socket at such a name can then neither block an open nor feed
+// a read without end: GDAL finds the name unopenable, and the importer refuses the source,
+// naming the file.
+#pragma once
+
+#include <cstddef>
+
+// Puts the guard in place; later calls do nothing.
+void guardGdalFiles();
+
+// What the guard kept from GDAL since the last call, as "PATH is a FIFO, not a regular file",
+// into out; false when it kept nothing. Clears it.
+bool takeGuardedFile(char* out, size_t cap);
