@@ -9,6 +9,7 @@ import os
 import pwd
 import re
 import shutil
+import signal
 import subprocess
 import time
 import unittest
@@ -336,6 +337,36 @@ class FileModeTest(ViewerTest):
         self.assertNotIn("Cached", v.stdout())
         with open(heights, "rb") as f:
             self.assertEqual(f.read(4), b"\x00\x10\x00\x10", "never written through")
+
+    def test_a_huge_source_opens_at_once_and_an_interrupted_import_leaves_nothing(self):
+        v = self.v
+        run(["gdal_create", "-q", "-outsize", "1000000", "1000000", "-ot", "Int16", "-a_srs",
+             "EPSG:4326", "-a_ullr", "-10", "10", "10", "-10", "-co", "SPARSE_OK=TRUE", "-co",
+             "BIGTIFF=YES", "sparse.tif"], v.work)
+        self.open_and_quit("sparse.tif", expected=[
+            "Grid       1404 x 1404 points, sampled from 1000000 x 1000000\n",
+            "\nMesh Size          1404 x 1404"])
+
+        # Read cell by cell, it would take hours: it says how far it is every second, and
+        # Ctrl-C ends it without an entry left behind.
+        cache = os.path.join(v.home, "other-cache")
+        v.start("sparse.tif", "--read-limit", "1e13", display=False,
+                env_extra={"XDG_CACHE_HOME": cache})
+        seen = []
+        deadline = time.time() + 120
+        while len(seen) < 4 and time.time() < deadline and v.proc.poll() is None:
+            count = v.stdout().count("\nProgress   ")
+            if count > len(seen):
+                seen += [time.time()] * (count - len(seen))
+            time.sleep(0.05)
+        self.assertEqual(len(seen), 4, v.stdout())
+        gaps = [b - a for a, b in zip(seen, seen[1:])]
+        self.assertLess(max(gaps), 1.9, gaps)
+        self.assertIn("\nProgress   looking for an untagged NoData: 0%\n", v.stdout())
+        v.proc.send_signal(signal.SIGINT)
+        self.assertEqual(v.wait_exit(), -signal.SIGINT)
+        self.assertEqual([n for n in os.listdir(os.path.join(cache, "ulvaro")) if n != "lock"],
+                         [], "no entry left")
 
     def test_help_and_version_need_no_display(self):
         v = self.v

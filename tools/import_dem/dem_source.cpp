@@ -64,7 +64,8 @@ void startGdal() {
 }
 
 // Refuses source when GDAL met a file beside it that is no regular file, whether GDAL then
-// went on without it or failed.
+// went on without it or failed. Called after every call that may open files: GDAL looks for
+// some (a mask's NAME.msk, a VRT's tiles) only when a read needs them.
 void refuseGuardedFile(const char* source) {
     char kept[PATH_MAX + 64];
     if (takeGuardedFile(kept, sizeof kept)) importFail("cannot open %s: %s\n", source, kept);
@@ -72,12 +73,12 @@ void refuseGuardedFile(const char* source) {
 
 // Every file GDAL says the dataset is made of must be a regular file, as the source is.
 void vetFileList(GDALDatasetH dataset, const char* source) {
-    refuseGuardedFile(source);
     char** files = GDALGetFileList(dataset);
+    refuseGuardedFile(source);
     for (char** file = files; file != nullptr && *file != nullptr; file++) {
         const char* problem = inputFileProblem(*file);
         if (problem != nullptr) {
-            importFail("cannot open %s: it is read with %s, and %s\n", source, *file, problem);
+            importFail("cannot open %s: GDAL reads %s with it, and %s\n", source, *file, problem);
         }
     }
     CSLDestroy(files);
@@ -235,9 +236,10 @@ void reportPlan(const ReadPlan& plan, int width, int height, int cols, int rows)
                plan.height);
     } else {
         printf(
-            "sampled, one cell for each of the %d x %d points, from %s%d x %d; overviews "
-            "(gdaladdo) let it be averaged\n",
-            cols, rows, overview ? "its overview of " : "", plan.width, plan.height);
+            "sampled, one cell for each of the %d x %d points, from %s%d x %d; %s (gdaladdo) "
+            "or a higher --read-limit lets it be averaged\n",
+            cols, rows, overview ? "its overview of " : "", plan.width, plan.height,
+            overview ? "a coarser overview" : "an overview");
     }
 }
 
@@ -263,16 +265,19 @@ void readPlanned(const ReadPlan& plan, int cols, int rows) {
     }
     if (GDALGetMaskFlags(plan.band) & GMF_ALL_VALID) {
         memset(importValid, 1, static_cast<size_t>(cols) * rows);
-        return;
+    } else {
+        extra.pProgressData = const_cast<char*>("reading the no-data mask");
+        if (GDALRasterIOEx(GDALGetMaskBand(plan.band), GF_Read, plan.x, plan.y, plan.width,
+                           plan.height, importValid, cols, rows, GDT_Byte, 0, 0,
+                           &extra) != CE_None) {
+            refuseGuardedFile(heightPath);
+            importFail("cannot read the no-data mask of %s: %s\n", heightPath, gdalReason());
+        }
+        for (int i = 0; i < cols * rows; i++)
+            importValid[i] = importValid[i] != 0;
     }
-    extra.pProgressData = const_cast<char*>("reading the no-data mask");
-    if (GDALRasterIOEx(GDALGetMaskBand(plan.band), GF_Read, plan.x, plan.y, plan.width, plan.height,
-                       importValid, cols, rows, GDT_Byte, 0, 0, &extra) != CE_None) {
-        refuseGuardedFile(heightPath);
-        importFail("cannot read the no-data mask of %s: %s\n", heightPath, gdalReason());
-    }
-    for (int i = 0; i < cols * rows; i++)
-        importValid[i] = importValid[i] != 0;
+    GDALSetCacheMax64(cacheBefore);
+    refuseGuardedFile(heightPath);
 }
 
 // For a warp of a source past readLimit: a virtual copy of it, twice the grid a side within
@@ -371,6 +376,7 @@ bool readWarpedBand(const SourceExtent& extent, int cols, int rows) {
     if (shrunk != nullptr) GDALClose(shrunk);
     for (int i = 0; i < cols * rows; i++)
         importValid[i] = importValues[i] != noData && !std::isnan(importValues[i]);
+    refuseGuardedFile(heightPath);
     return sampled;
 }
 
@@ -402,6 +408,7 @@ bool scanRange(GDALRasterBandH band, double* lowest, double* highest) {
         reportProgress("looking for an untagged NoData",
                        static_cast<double>(y + rowsRead) / height);
     }
+    refuseGuardedFile(heightPath);
     return *lowest <= *highest;
 }
 
@@ -554,10 +561,8 @@ void readTextureImage(const char* path, int cols, int rows, bool* flipRows, bool
                              TEXTURE_POINT_BYTES, TEXTURE_POINT_BYTES * static_cast<GSpacing>(cols),
                              &extra);
     }
-    if (err != CE_None) {
-        refuseGuardedFile(path);
-        importFail("cannot read the texture image %s: %s\n", path, gdalReason());
-    }
+    refuseGuardedFile(path);
+    if (err != CE_None) importFail("cannot read the texture image %s: %s\n", path, gdalReason());
     if (bands < 3) {
         for (int i = 0; i < cols * rows; i++) {
             uint8_t* p = &textureRead[TEXTURE_POINT_BYTES * i];

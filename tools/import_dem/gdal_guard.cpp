@@ -22,7 +22,9 @@ bool mayOpen(const char* name) {
     if (stat(name, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
     const char* what = S_ISFIFO(st.st_mode) ? "a FIFO" : "a device or socket";
     std::lock_guard<std::mutex> hold(keptLock);
-    if (kept.empty()) kept = std::string(name) + " is " + what + ", not a regular file";
+    if (kept.empty())
+        kept = std::string("GDAL reads ") + name + " with it, and it is " + what +
+               ", not a regular file";
     return false;
 }
 

@@ -11,6 +11,6 @@
 // Puts the guard in place; later calls do nothing.
 void guardGdalFiles();
 
-// What the guard kept from GDAL since the last call, as "PATH is a FIFO, not a regular file",
-// into out; false when it kept nothing. Clears it.
+// What the guard kept from GDAL since the last call, as "GDAL reads PATH with it, and it is a
+// FIFO, not a regular file", into out; false when it kept nothing. Clears it.
 bool takeGuardedFile(char* out, size_t cap);
