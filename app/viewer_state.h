@@ -181,9 +181,10 @@ struct ViewerState {
     bool profileBuilt;        // the profile holds the markers below
     int profileCol[2];
     int profileRow[2];
-    bool recording;  // a screenshot sequence (or single shot) is running
-    int shotNumber;  // number of the last shot written
-    FILE* listFile;  // list of the shots' names while recording
+    int profileNumber;  // of the last profile file written (P); the next free one lies past it
+    bool recording;     // a screenshot sequence (or single shot) is running
+    int shotNumber;     // number of the last shot written
+    FILE* listFile;     // list of the shots' names while recording
 };
 
 extern ViewerState viewer;

@@ -675,8 +675,17 @@ class RefusalTest(ImportTest):
                 self.assertFalse(os.path.exists(os.path.join(self.work, "Ulvaro.tmp")),
                                  "a refusal writes no launch file")
 
-        # Given an area, the plain grid imports.
+        # Given an area, the plain grid imports; a grid with bounds of its own is told that
+        # they are replaced.
         done = self.run_import("--viewer", self.work, "--area", "-10,10,5,-5", "plain.vrt", "x")
+        self.assertIn("west -10, east 10, north 5, south -5", done.stdout)
+        self.assertNotIn("Warning", done.stdout)
+        with open(self.path("placed.vrt"), "w") as f:
+            f.write(vrt("grid.raw", 20, 10, (10, 0.1, 0, 20, 0, -0.1)))
+        done = self.run_import("--viewer", self.work, "--area", "-10,10,5,-5", "placed.vrt", "x")
+        self.assertIn("Warning    --area replaces the bounds of placed.vrt's own georeferencing "
+                      "(longitude 10.0000 to 12.0000, latitude 19.0000 to 20.0000)\n",
+                      done.stdout)
         self.assertIn("west -10, east 10, north 5, south -5", done.stdout)
 
     def test_bad_options_exit_2_with_the_usage(self):

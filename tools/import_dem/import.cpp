@@ -161,6 +161,12 @@ SourceExtent findExtent(const HeightSource& source) {
     }
     if (options.hasArea) {
         // Given bounds replace the file's; the file still says which way its grid runs.
+        if (straight) {
+            printf(
+                "Warning    --area replaces the bounds of %s's own georeferencing (longitude "
+                "%.4f to %.4f, latitude %.4f to %.4f)\n",
+                options.source, fromFile.west, fromFile.east, fromFile.south, fromFile.north);
+        }
         SourceExtent e = fromFile;
         e.west = options.area[0];
         e.east = options.area[1];
