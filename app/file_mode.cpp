@@ -253,6 +253,26 @@ int lockImport(const char* cacheDir, uint64_t hash, const char* source, const ch
     return fd;
 }
 
+// A link at screenshots/ is the user's way to put the shots elsewhere: it is followed, and the
+// console names the folder they land in, not the link.
+void showShotFolder() {
+    char link[PATH_CAP];
+    snprintf(link, sizeof link, "%.*s", static_cast<int>(strlen(viewer.screenshotDir)) - 1,
+             viewer.screenshotDir);
+    struct stat st;
+    char real[PATH_MAX];
+    if (lstat(link, &st) != 0 || !S_ISLNK(st.st_mode)) {
+        printf("Shots      %s\n", viewer.screenshotDir);
+    } else if (realpath(link, real) != nullptr && stat(real, &st) == 0 && S_ISDIR(st.st_mode) &&
+               strlen(real) + 2 < sizeof viewer.screenshotDir) {
+        snprintf(viewer.screenshotDir, sizeof viewer.screenshotDir, "%s%s", real,
+                 strcmp(real, "/") == 0 ? "" : "/");
+        printf("Shots      %s (the link %s leads there)\n", viewer.screenshotDir, link);
+    } else {
+        printf("Shots      %s, as the link %s leads to no folder\n", viewer.exeDir, link);
+    }
+}
+
 }  // namespace
 
 uint64_t hashText(const char* text) {
@@ -440,7 +460,7 @@ bool startFromCommandLine(int* argc, char** argv, ImportFunction import) {
     buildPaths();
     join(viewer.settingsPath, sizeof viewer.settingsPath, settingsPath, "");
     viewer.makeShotFolder = true;
-    printf("Shots      %s\n", viewer.screenshotDir);
+    showShotFolder();
     fflush(stdout);
     *argc = line.glutArgc;
     argv[line.glutArgc] = nullptr;

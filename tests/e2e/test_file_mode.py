@@ -190,6 +190,26 @@ class FileModeTest(ViewerTest):
         installed += ["make_cull"] if os.path.exists(MAKE_CULL) else []
         self.assertEqual(sorted(os.listdir(v.bin)), sorted(installed))
 
+    def test_a_link_at_screenshots_is_followed_and_the_console_names_where_it_leads(self):
+        v = self.v
+        make_jacksboro_tif(v.work)
+        target = os.path.join(v.home, "pictures", "terrain")
+        os.makedirs(target)
+        os.symlink(target, os.path.join(v.work, "screenshots"))
+        v.start("jacksboro.tif", "--flat")
+        v.wait_window(timeout=240)
+        v.wait_stdout("Esc - Quit", timeout=120)
+        self.assertIn("Shots      %s/ (the link %s/screenshots leads there)\n" % (target, v.work),
+                      v.stdout())
+        v.key("x")
+        shot = os.path.join(target, "Ulvaro0001.bmp")
+        deadline = time.time() + 60
+        while not os.path.exists(shot) and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertTrue(os.path.exists(shot), os.listdir(target))
+        self.assertEqual(v.quit(), 0)
+        self.assertTrue(os.path.islink(os.path.join(v.work, "screenshots")))
+
     @unittest.skipUnless(os.path.exists(MAKE_CULL), "make_cull was not built")
     def test_pds3_whole_globe_with_its_cull_table(self):
         # The README's product: half-degree counts of 2 m above -9000 m, 0 to 360 east.
