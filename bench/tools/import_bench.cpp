@@ -58,9 +58,10 @@ void makeSource(const char* path, int width, int height, int epsg, const double 
 // Rolling hills with a NoData corner.
 void hills(int y, int16_t* values) {
     for (int x = 0; x < SIDE; x++) {
-        values[x] = x + y < 500
-                        ? -9999
-                        : static_cast<int16_t>(800 + 400 * std::sin(x * 0.004) * std::cos(y * 0.003));
+        values[x] =
+            x + y < 500
+                ? -9999
+                : static_cast<int16_t>(800 + 400 * std::sin(x * 0.004) * std::cos(y * 0.003));
     }
 }
 

@@ -106,8 +106,9 @@ class FileModeViewer(Viewer):
         return os.path.join(self.home, ".config", "ulvaro") + "/"
 
 
-@unittest.skipUnless(shutil.which("gdal_translate"), "gdal-bin is missing")
-class FileModeTest(ViewerTest):
+class UserViewerTest(ViewerTest):
+    """Each test has self.v, a FileModeViewer of an ordinary user, closed after it."""
+
     def setUp(self):
         user = ordinary_user()
         if user is None:
@@ -115,6 +116,10 @@ class FileModeTest(ViewerTest):
         self.v = FileModeViewer(user)
         self.addCleanup(self.v.close)
         self.addCleanup(self.assert_no_sanitizer_report, self.v)
+
+
+@unittest.skipUnless(shutil.which("gdal_translate"), "gdal-bin is missing")
+class FileModeTest(UserViewerTest):
 
     def open_and_quit(self, *args, expected=(), env_extra=None):
         """Opens the file, waits for the window and the key list, checks the console and leaves
@@ -409,18 +414,13 @@ __attribute__((constructor)) static void planted(void) {
 
 @unittest.skipUnless(shutil.which("gdal_translate") and shutil.which("cc"),
                      "gdal-bin or a C compiler is missing")
-class PlantedModuleTest(ViewerTest):
+class PlantedModuleTest(UserViewerTest):
     """A module named like the importer, planted where a viewer that could not tell its own
     folder used to look (the current folder, ../lib/ulvaro/ below it, an empty entry of
     LD_LIBRARY_PATH), never runs: the viewer finds the importer beside itself or refuses."""
 
     def setUp(self):
-        user = ordinary_user()
-        if user is None:
-            self.skipTest("no user other than root can be had here (setpriv or nobody missing)")
-        self.v = FileModeViewer(user)
-        self.addCleanup(self.v.close)
-        self.addCleanup(self.assert_no_sanitizer_report, self.v)
+        super().setUp()
         v = self.v
         make_jacksboro_tif(v.work)
         self.marker = os.path.join(v.work, "planted-module-ran")
