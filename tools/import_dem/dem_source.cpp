@@ -10,6 +10,7 @@
 #include <gdal_utils.h>
 #include <gdalwarper.h>
 #include <ogr_srs_api.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -58,7 +59,7 @@ const char* gdalReason() {
 
 void startGdal() {
     GDALAllRegister();
-    guardGdalFiles();
+    guardGdalFiles(true);
     // Failures are reported once, in the importer's own words with GDAL's reason.
     CPLSetErrorHandler(CPLQuietErrorHandler);
 }
@@ -71,11 +72,14 @@ void refuseGuardedFile(const char* source) {
     if (takeGuardedFile(kept, sizeof kept)) importFail("cannot open %s: %s\n", source, kept);
 }
 
-// Every file GDAL says the dataset is made of must be a regular file, as the source is.
+// Every file GDAL says the dataset is made of must be a regular file, as the source is, or a
+// folder (some formats, an ArcInfo grid for one, are folders of files).
 void vetFileList(GDALDatasetH dataset, const char* source) {
     char** files = GDALGetFileList(dataset);
     refuseGuardedFile(source);
     for (char** file = files; file != nullptr && *file != nullptr; file++) {
+        struct stat st;
+        if (stat(*file, &st) != 0 || S_ISDIR(st.st_mode)) continue;
         const char* problem = inputFileProblem(*file);
         if (problem != nullptr) {
             importFail("cannot open %s: GDAL reads %s with it, and %s\n", source, *file, problem);

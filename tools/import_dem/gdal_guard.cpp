@@ -3,6 +3,7 @@
 #include <cpl_vsi_virtual.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@ namespace {
 // The first name kept from GDAL, with why; GDAL may open files from several threads at once.
 std::mutex keptLock;
 std::string kept;
+// An import is under way: the guard stands; otherwise everything passes, as for any program.
+std::atomic<bool> guarding{false};
 
 // Whether GDAL may go on to open name: anything but a name that is there and is neither a
 // regular file nor a folder. Looked at without opening it, so no device is ever opened.
@@ -28,7 +31,17 @@ bool mayOpen(const char* name) {
     return false;
 }
 
-// Everything but the opens goes to GDAL's own handler as it is.
+// A change to the local files is refused, as GDAL's own handler reports one it may not make.
+bool refused() {
+    if (!guarding) return false;
+    errno = EACCES;
+    return true;
+}
+
+// The importer only reads through GDAL; it writes its own files itself, through the link-safe
+// writer. So GDAL is kept from writing anything beside the source (its NAME.aux.xml notes, a
+// compressed file's index), where a planted link would be followed. Reads go to GDAL's own
+// handler once mayOpen lets them.
 class GuardedFiles : public VSIFilesystemHandler {
    public:
     explicit GuardedFiles(VSIFilesystemHandler* local) : local_(local) {}
@@ -36,9 +49,10 @@ class GuardedFiles : public VSIFilesystemHandler {
 
     VSIVirtualHandle* Open(const char* name, const char* access, bool setError,
                            CSLConstList options) override {
-        if (!mayOpen(name)) {
-            errno = ENXIO;
-            if (setError) VSIError(VSIE_FileError, "%s: not a regular file", name);
+        const bool writes = strpbrk(access, "wa+") != nullptr;
+        if (guarding && (writes || !mayOpen(name))) {
+            errno = writes ? EACCES : ENXIO;
+            if (setError) VSIError(VSIE_FileError, "%s: not opened", name);
             return nullptr;
         }
         return local_->Open(name, access, setError, options);
@@ -46,15 +60,20 @@ class GuardedFiles : public VSIFilesystemHandler {
     int Stat(const char* name, VSIStatBufL* out, int flags) override {
         return local_->Stat(name, out, flags);
     }
-    int Unlink(const char* name) override { return local_->Unlink(name); }
-    int* UnlinkBatch(CSLConstList names) override { return local_->UnlinkBatch(names); }
-    int Mkdir(const char* name, long mode) override { return local_->Mkdir(name, mode); }
-    int Rmdir(const char* name) override { return local_->Rmdir(name); }
-    int RmdirRecursive(const char* name) override { return local_->RmdirRecursive(name); }
+    int Unlink(const char* name) override { return refused() ? -1 : local_->Unlink(name); }
+    int Mkdir(const char* name, long mode) override {
+        return refused() ? -1 : local_->Mkdir(name, mode);
+    }
+    int Rmdir(const char* name) override { return refused() ? -1 : local_->Rmdir(name); }
+    int RmdirRecursive(const char* name) override {
+        return refused() ? -1 : local_->RmdirRecursive(name);
+    }
     char** ReadDir(const char* name) override { return local_->ReadDir(name); }
     char** ReadDirEx(const char* name, int most) override { return local_->ReadDirEx(name, most); }
     char** SiblingFiles(const char* name) override { return local_->SiblingFiles(name); }
-    int Rename(const char* from, const char* to) override { return local_->Rename(from, to); }
+    int Rename(const char* from, const char* to) override {
+        return refused() ? -1 : local_->Rename(from, to);
+    }
     int IsCaseSensitive(const char* name) override { return local_->IsCaseSensitive(name); }
     GIntBig GetDiskFreeSpace(const char* name) override { return local_->GetDiskFreeSpace(name); }
     int SupportsSparseFiles(const char* name) override { return local_->SupportsSparseFiles(name); }
@@ -66,10 +85,6 @@ class GuardedFiles : public VSIFilesystemHandler {
     char* GetSignedURL(const char* name, CSLConstList options) override {
         return local_->GetSignedURL(name, options);
     }
-    bool Sync(const char* source, const char* target, const char* const* options,
-              GDALProgressFunc progress, void* progressData, char*** outputs) override {
-        return local_->Sync(source, target, options, progress, progressData, outputs);
-    }
     VSIDIR* OpenDir(const char* name, int depth, const char* const* options) override {
         return local_->OpenDir(name, depth, options);
     }
@@ -78,7 +93,7 @@ class GuardedFiles : public VSIFilesystemHandler {
     }
     bool SetFileMetadata(const char* name, CSLConstList metadata, const char* domain,
                          CSLConstList options) override {
-        return local_->SetFileMetadata(name, metadata, domain, options);
+        return !refused() && local_->SetFileMetadata(name, metadata, domain, options);
     }
     bool AbortPendingUploads(const char* name) override {
         return local_->AbortPendingUploads(name);
@@ -101,13 +116,15 @@ class GuardedFiles : public VSIFilesystemHandler {
 
 }  // namespace
 
-void guardGdalFiles() {
+void guardGdalFiles(bool on) {
     static bool installed = false;
-    if (installed) return;
-    installed = true;
-    // GDAL owns its handlers and deletes them when it shuts down; the guard, which took the
-    // place of the local one, deletes that.
-    VSIFileManager::InstallHandler("", new GuardedFiles(VSIFileManager::GetHandler("/")));
+    if (!installed) {
+        installed = true;
+        // GDAL owns its handlers and deletes them when it shuts down; the guard, which took
+        // the place of the local one, deletes that.
+        VSIFileManager::InstallHandler("", new GuardedFiles(VSIFileManager::GetHandler("/")));
+    }
+    guarding = on;
 }
 
 bool takeGuardedFile(char* out, size_t cap) {

@@ -25,6 +25,7 @@
 #include "tools/import_dem/dem_files.h"
 #include "tools/import_dem/dem_grid.h"
 #include "tools/import_dem/dem_source.h"
+#include "tools/import_dem/gdal_guard.h"
 
 extern char** environ;
 
@@ -464,4 +465,5 @@ void runImport(const ImportOptions& given) {
         joinPath(cullPath, dataDir, "Mars.cul", "");
         runMakeCull(makeCull, dataDir, cullPath);
     }
+    guardGdalFiles(false);
 }

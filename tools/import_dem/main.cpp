@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/platform.h"
 #include "tools/import_dem/import.h"
 
 namespace {
@@ -177,6 +178,8 @@ void parseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard stream must not hand its number to a file the import writes.
+    secureStandardStreams();
     parseOptions(argc, argv);
     runImport(options);
     return 0;
