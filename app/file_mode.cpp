@@ -37,9 +37,9 @@ constexpr const char* KEY_FILE = "import.key";
 // for or make that import; a lock goes with the process that held it, however it ends.
 constexpr const char* LOCK_FILE = "lock";
 
-// What the cache's own names take of a path below its folder: the entry, the dataset's folder
-// and the longest of its files.
-constexpr size_t ENTRY_ROOM = 17 + 2 * TEXT_CAP + 16;
+// What the cache's own names take of a path below its folder: the entry, the dataset's folder,
+// the longest of its files and the temporary name it is written under first.
+constexpr size_t ENTRY_ROOM = 17 + 2 * TEXT_CAP + 64;
 
 [[noreturn]] void fileModeFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fileModeFail(const char* format, ...) {
@@ -234,7 +234,10 @@ int lockImport(const char* cacheDir, uint64_t hash, const char* source, const ch
     const double start = secondsNow();
     bool said = false;
     while (fcntl(fd, F_OFD_SETLK, &byte) != 0) {
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return -1;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+            close(fd);
+            return -1;
+        }
         if (!said) {
             printf("Waiting    for another viewer's import of %s into %s (at most %d s)\n", source,
                    entry, waitSeconds);
