@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -384,29 +385,56 @@ bool readWarpedBand(const SourceExtent& extent, int cols, int rows) {
     return sampled;
 }
 
+// A piece of band 1 for the range scan as whole numbers, for a band of whole numbers: they
+// compare as exactly as reals and read in half the bytes.
+constexpr int SCAN_PIECE = 1 << 20;
+int32_t scanWholes[SCAN_PIECE];
+
+// The lowest and highest of count values, into *lowest and *highest; NaN is passed over.
+template <typename T>
+void widenRange(const T* values, int count, double* lowest, double* highest) {
+    T low = values[0];
+    T high = values[0];
+    for (int i = 1; i < count; i++) {
+        if (values[i] < low) low = values[i];
+        if (values[i] > high) high = values[i];
+    }
+    if (static_cast<double>(low) < *lowest) *lowest = static_cast<double>(low);
+    if (static_cast<double>(high) > *highest) *highest = static_cast<double>(high);
+}
+
 // The lowest and highest value of band 1, every cell read, with progress: an untagged filler
 // along one edge is what it looks for. False when no cell holds a number.
 bool scanRange(GDALRasterBandH band, double* lowest, double* highest) {
     const int width = GDALGetRasterBandXSize(band);
     const int height = GDALGetRasterBandYSize(band);
-    // importValues is free until the read itself: the scan goes through it a piece at a time.
-    const int pieceWidth = std::min(width, IMPORT_POINTS);
-    const int pieceRows = std::max(1, IMPORT_POINTS / pieceWidth);
+    const GDALDataType type = GDALGetRasterDataType(band);
+    const bool whole = !GDALDataTypeIsFloating(type) && !GDALDataTypeIsComplex(type) &&
+                       GDALGetDataTypeSizeBits(type) <= 32 && type != GDT_UInt32;
+    // Reals go through importValues, free until the read itself.
+    const int piece = whole ? SCAN_PIECE : IMPORT_POINTS;
+    const int pieceWidth = std::min(width, piece);
+    const int pieceRows = std::max(1, piece / pieceWidth);
     *lowest = HUGE_VAL;
     *highest = -HUGE_VAL;
     for (int y = 0; y < height; y += pieceRows) {
         const int rowsRead = std::min(pieceRows, height - y);
         for (int x = 0; x < width; x += pieceWidth) {
             const int colsRead = std::min(pieceWidth, width - x);
-            if (GDALRasterIO(band, GF_Read, x, y, colsRead, rowsRead, importValues, colsRead,
-                             rowsRead, GDT_Float64, 0, 0) != CE_None) {
+            void* buffer = whole ? static_cast<void*>(scanWholes) : importValues;
+            if (GDALRasterIO(band, GF_Read, x, y, colsRead, rowsRead, buffer, colsRead, rowsRead,
+                             whole ? GDT_Int32 : GDT_Float64, 0, 0) != CE_None) {
                 refuseGuardedFile(heightPath);
                 importFail("cannot read band 1 of %s: %s\n", heightPath, gdalReason());
             }
-            for (int i = 0; i < colsRead * rowsRead; i++) {
-                const double v = importValues[i];
-                if (v < *lowest) *lowest = v;
-                if (v > *highest) *highest = v;
+            if (whole) {
+                widenRange(scanWholes, colsRead * rowsRead, lowest, highest);
+            } else {
+                for (int i = 0; i < colsRead * rowsRead; i++) {
+                    const double v = importValues[i];
+                    if (v < *lowest) *lowest = v;
+                    if (v > *highest) *highest = v;
+                }
             }
         }
         reportProgress("looking for an untagged NoData",
