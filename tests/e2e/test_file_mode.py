@@ -276,15 +276,20 @@ class FileModeTest(UserViewerTest):
         odd = os.path.join(v.home, "o'brien's\nfolder")
         long_cache = os.path.join(v.home, *(["c" * 250] * 12))
         self.assertGreater(len(long_cache), 3000)
+        apostrophe_home = os.path.join(v.home, "o'brien")
+        os.mkdir(apostrophe_home)
         make_jacksboro_tif(v.work)
-        for what, env in [("an apostrophe and a line feed", {"XDG_CACHE_HOME": odd}),
-                          ("over 3000 characters", {"XDG_CACHE_HOME": long_cache})]:
+        for what, env, cache in [
+                ("an apostrophe in HOME", {"HOME": apostrophe_home},
+                 os.path.join(apostrophe_home, ".cache")),
+                ("an apostrophe and a line feed", {"XDG_CACHE_HOME": odd}, odd),
+                ("over 3000 characters", {"XDG_CACHE_HOME": long_cache}, long_cache)]:
             with self.subTest(what):
                 v.start("jacksboro.tif", "--flat", env_extra=env)
                 v.wait_window(timeout=240)
                 v.wait_stdout("Esc - Quit", timeout=120)
                 out = v.stdout()
-                entry = os.path.join(env["XDG_CACHE_HOME"], "ulvaro") + "/"
+                entry = os.path.join(cache, "ulvaro") + "/"
                 self.assertIn("Importing  jacksboro.tif into %s" % entry, out)
                 self.assertIn("\nLoading %s" % entry, out)
                 self.assertIn("\nMesh Size          403 x 344", out)
