@@ -96,13 +96,18 @@ void timeImports(benchmark::State& state, const char* source) {
     if (system(clean.c_str()) != 0) state.SkipWithError("cannot remove the temporary folder");
 }
 
+// Makes the source at path, times its imports and removes it.
+void importMade(benchmark::State& state, const char* path, int width, int height, int epsg,
+                const double transform[6], void (*row)(int y, int16_t* values)) {
+    makeSource(path, width, height, epsg, transform, row);
+    timeImports(state, path);
+    VSIUnlink(path);
+}
+
 void importProjected(benchmark::State& state) {
     // 30 m cells in UTM zone 16 north.
     const double transform[6] = {600000.0, 30.0, 0.0, 4100000.0, 0.0, -30.0};
-    const char* source = "/vsimem/utm-5000.tif";
-    makeSource(source, SIDE, SIDE, 32616, transform, hills);
-    timeImports(state, source);
-    VSIUnlink(source);
+    importMade(state, "/vsimem/utm-5000.tif", SIDE, SIDE, 32616, transform, hills);
 }
 BENCHMARK(importProjected)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -117,19 +122,14 @@ void importJacksboro(benchmark::State& state) {
     // gdal_translate -a_ullr -84.4129 36.7337 -84.0771 36.4471, as the README makes it.
     const double transform[6] = {-84.4129, (-84.0771 + 84.4129) / JACKSBORO_COLS, 0.0, 36.7337,
                                  0.0,      -(36.7337 - 36.4471) / JACKSBORO_ROWS};
-    const char* source = "/vsimem/jacksboro.tif";
-    makeSource(source, JACKSBORO_COLS, JACKSBORO_ROWS, 4326, transform, jacksboroRow);
-    timeImports(state, source);
-    VSIUnlink(source);
+    importMade(state, "/vsimem/jacksboro.tif", JACKSBORO_COLS, JACKSBORO_ROWS, 4326, transform,
+               jacksboroRow);
 }
 BENCHMARK(importJacksboro)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void importGeographic(benchmark::State& state) {
     const double transform[6] = {-85.0, 1.0 / SIDE, 0.0, 37.0, 0.0, -1.0 / SIDE};
-    const char* source = "/vsimem/geographic-5000.tif";
-    makeSource(source, SIDE, SIDE, 4326, transform, hills);
-    timeImports(state, source);
-    VSIUnlink(source);
+    importMade(state, "/vsimem/geographic-5000.tif", SIDE, SIDE, 4326, transform, hills);
 }
 BENCHMARK(importGeographic)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -143,9 +143,7 @@ void importSparseHuge(benchmark::State& state) {
         return;
     }
     close(fd);
-    makeSource(source, 1000000, 1000000, 4326, transform, nullptr);
-    timeImports(state, source);
-    unlink(source);
+    importMade(state, source, 1000000, 1000000, 4326, transform, nullptr);
 }
 BENCHMARK(importSparseHuge)->Unit(benchmark::kMillisecond)->Iterations(1);
 
