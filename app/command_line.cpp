@@ -1,11 +1,7 @@
 #include "app/command_line.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 const char* const VIEWER_USAGE =
@@ -25,6 +21,10 @@ const char* const VIEWER_USAGE =
     "      --nodata V          the stored value that marks cells without data (default: the\n"
     "                          source's own NoData tag)\n"
     "      --area W,E,N,S      area in degrees, for a source without georeferencing\n"
+    "      --read-limit CELLS  sources of more cells are read through their overviews, or\n"
+    "                          sampled (default: 2e9)\n"
+    "      --wait SECONDS      how long to wait for another viewer's import of the same file\n"
+    "                          (default: 300)\n"
     "  -h, --help              this text\n"
     "      --version           the viewer's version\n"
     "freeglut's own options, such as -display DISPLAY and -geometry WxH+X+Y, work too.\n";
@@ -40,6 +40,8 @@ enum class Option {
     flat,
     nodata,
     area,
+    readLimit,
+    wait,
     help,
     version
 };
@@ -61,6 +63,8 @@ const OptionName OPTIONS[] = {
     {"--flat", Option::flat, false},
     {"--nodata", Option::nodata, true},
     {"--area", Option::area, true},
+    {"--read-limit", Option::readLimit, true},
+    {"--wait", Option::wait, true},
     {"-h", Option::help, false},
     {"--help", Option::help, false},
     {"--version", Option::version, false},
@@ -91,64 +95,28 @@ void refuse(CommandLine* out, const char* format, ...) {
     throw Refusal{};
 }
 
-double number(CommandLine* out, const char* option, const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) {
-        refuse(out, "%s wants a number, not \"%s\"", option, text);
-    }
-    return value;
-}
-
-int whole(CommandLine* out, const char* option, const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < INT_MIN || value > INT_MAX) {
-        refuse(out, "%s wants a whole number, not \"%s\"", option, text);
-    }
-    return static_cast<int>(value);
-}
-
-// "a,b,c" into count numbers.
-void numbers(CommandLine* out, const char* option, const char* text, int count, double* values) {
-    const char* rest = text;
-    for (int k = 0; k < count; k++) {
-        const char* comma = strchr(rest, ',');
-        if ((comma == nullptr) != (k == count - 1)) {
-            refuse(out, "%s wants %d numbers separated by commas, not \"%s\"", option, count, text);
-        }
-        char one[64];
-        const size_t length = comma != nullptr ? static_cast<size_t>(comma - rest) : strlen(rest);
-        if (length >= sizeof one) refuse(out, "%s: \"%s\" is too long", option, text);
-        memcpy(one, rest, length);
-        one[length] = '\0';
-        values[k] = number(out, option, one);
-        rest = comma != nullptr ? comma + 1 : rest;
-    }
+// Refuses the argument when a checked conversion found a problem.
+void check(CommandLine* out, const char* problem) {
+    if (problem != nullptr) refuse(out, "%s", problem);
 }
 
 void applyOption(CommandLine* out, Option option, const char* name, const char* value) {
     ImportOptions& o = out->import;
+    char problem[sizeof out->problem];
     switch (option) {
-        case Option::size: {
-            int used = 0;
-            if (sscanf(value, "%dx%d%n", &o.cols, &o.rows, &used) != 2 || value[used] != '\0') {
-                refuse(out, "%s wants COLSxROWS, not \"%s\"", name, value);
-            }
+        case Option::size:
+            check(out, parseSizeOption(name, value, &o.cols, &o.rows, problem, sizeof problem));
             break;
-        }
         case Option::exaggeration:
-            o.exaggeration = whole(out, name, value);
+            check(out, parseWholeOption(name, value, &o.exaggeration, problem, sizeof problem));
             if (o.exaggeration < 1) refuse(out, "%s %s must be at least 1", name, value);
             break;
         case Option::sea:
-            o.seaLevel = whole(out, name, value);
+            check(out, parseWholeOption(name, value, &o.seaLevel, problem, sizeof problem));
             break;
         case Option::thresholds:
             o.hasThresholds = true;
-            numbers(out, name, value, 3, o.thresholds);
+            check(out, parseRealsOption(name, value, 3, o.thresholds, problem, sizeof problem));
             break;
         case Option::sphere:
             o.shape = 1;
@@ -158,11 +126,18 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
             break;
         case Option::nodata:
             o.hasNoData = true;
-            o.noData = number(out, name, value);
+            check(out, parseRealOption(name, value, &o.noData, problem, sizeof problem));
             break;
         case Option::area:
             o.hasArea = true;
-            numbers(out, name, value, 4, o.area);
+            check(out, parseRealsOption(name, value, 4, o.area, problem, sizeof problem));
+            break;
+        case Option::readLimit:
+            check(out, parseRealOption(name, value, &o.readLimit, problem, sizeof problem));
+            break;
+        case Option::wait:
+            check(out, parseWholeOption(name, value, &out->waitSeconds, problem, sizeof problem));
+            if (out->waitSeconds < 0) refuse(out, "%s %s must be 0 or more", name, value);
             break;
         case Option::help:
             out->action = CommandAction::help;
@@ -255,6 +230,7 @@ void parse(int argc, char** argv, CommandLine* out) {
 void parseCommandLine(int argc, char** argv, CommandLine* out) {
     out->action = CommandAction::launchFile;
     out->import = defaultImportOptions();
+    out->waitSeconds = DEFAULT_WAIT_SECONDS;
     out->glutArgc = argc > 0 ? 1 : 0;
     out->problem[0] = '\0';
     try {

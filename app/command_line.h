@@ -17,9 +17,13 @@ enum class CommandAction {
 struct CommandLine {
     CommandAction action;
     ImportOptions import;  // openFile: source is the file, plus the options given
+    int waitSeconds;       // for another viewer's import of the same file
     int glutArgc;          // argv[0] and freeglut's options, moved to the front of argv
     char problem[320];     // refuse: a sentence naming the argument
 };
+
+// How long a viewer waits for another viewer's import of the same file, unless told.
+constexpr int DEFAULT_WAIT_SECONDS = 300;
 
 // What `ulvaro --help` prints.
 extern const char* const VIEWER_USAGE;

@@ -2,8 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,10 +28,18 @@
 namespace {
 
 // Bumped whenever what the cache holds changes its layout, so older imports are made again.
-constexpr int CACHE_LAYOUT = 1;
+constexpr int CACHE_LAYOUT = 2;
 
 // The line that says an import is complete; written last, after every file of the import.
 constexpr const char* KEY_FILE = "import.key";
+
+// One file in the cache folder whose bytes, one for each import, viewers lock while they look
+// for or make that import; a lock goes with the process that held it, however it ends.
+constexpr const char* LOCK_FILE = "lock";
+
+// What the cache's own names take of a path below its folder: the entry, the dataset's folder,
+// the longest of its files and the temporary name it is written under first.
+constexpr size_t ENTRY_ROOM = 17 + 2 * TEXT_CAP + 64;
 
 [[noreturn]] void fileModeFail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fileModeFail(const char* format, ...) {
@@ -48,6 +57,20 @@ void join(char* out, size_t cap, const char* a, const char* b) {
     if (static_cast<size_t>(snprintf(out, cap, "%s%s", a, b)) >= cap) {
         fileModeFail("The path %s%s is longer than %zu characters", a, b, cap - 1);
     }
+}
+
+// entry.folder + entry.name + "/" + file: a path in the dataset's folder of an entry, or that
+// folder itself for an empty file.
+void inDatasetFolder(char* out, size_t cap, const CacheEntry& entry, const char* file) {
+    if (static_cast<size_t>(snprintf(out, cap, "%s%s/%s", entry.folder, entry.name, file)) >= cap) {
+        fileModeFail("The path %s%s/%s is longer than %zu characters", entry.folder, entry.name,
+                     file, cap - 1);
+    }
+}
+
+// The dataset's own launch file, NAME.tmp.
+void launchFileName(const CacheEntry& entry, char (&out)[TEXT_CAP + 8]) {
+    snprintf(out, sizeof out, "%s.tmp", entry.name);
 }
 
 // The file name part of path and the length of its name up to the first dot.
@@ -102,14 +125,18 @@ bool findMakeCull(char* out, size_t cap) {
     for (const char* place : {"make_cull", "tools/make_cull/make_cull"}) {
         if (static_cast<size_t>(snprintf(out, cap, "%s%s", viewer.exeDir, place)) < cap &&
             viewer.exeDir[0] != '\0' && access(out, X_OK) == 0) {
-            return true;
+            // Run as a part of the viewer, so held to what its importer module is.
+            const char* problem = ownCodeProblem(out);
+            if (problem == nullptr) return true;
+            printf("Warning    %s is not run: %s\n", out, problem);
+            return false;
         }
     }
     return false;
 }
 
 bool sameAsFile(const char* path, const char* text) {
-    FILE* file = fopen(path, "rb");
+    FILE* file = openRegularFile(path, "rb");
     if (file == nullptr) return false;
     static char held[8192];
     const size_t length = fread(held, 1, sizeof held, file);
@@ -121,9 +148,11 @@ bool sameAsFile(const char* path, const char* text) {
 // none; says which. Without a folder the loader's own message about the missing file follows.
 void prepareSettings(char* settingsPath, size_t cap) {
     char folder[PATH_CAP];
-    if (!userFolder(getenv("XDG_CONFIG_HOME"), getenv("HOME"), "/.config", folder, sizeof folder)) {
-        fileModeFail(
-            "Cannot find a folder for the settings: neither XDG_CONFIG_HOME nor HOME is set");
+    char problem[2 * PATH_CAP];
+    const FolderVariables variables = {"XDG_CONFIG_HOME", getenv("XDG_CONFIG_HOME"), getenv("HOME"),
+                                       "/.config"};
+    if (!userFolder(variables, folder, sizeof folder - 16, problem, sizeof problem)) {
+        fileModeFail("Cannot find a folder for the settings: %s", problem);
     }
     join(settingsPath, cap, folder, "Ulvaro.ini");
     struct stat info;
@@ -139,6 +168,112 @@ void prepareSettings(char* settingsPath, size_t cap) {
         return;
     }
     printf("Settings   %s: made %s with the default settings\n", folder, "Ulvaro.ini");
+}
+
+// The import under way, removed whenever the process ends before it is complete: at an exit
+// (a refusal of the importer's ends the process) and at a signal that ends it (Ctrl-C).
+char unfinishedImport[PATH_CAP];
+volatile sig_atomic_t importUnderWay = 0;
+const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction signalsBefore[sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0]];
+
+void removeUnfinishedImport() {
+    if (importUnderWay) removeFolderTree(unfinishedImport);
+    importUnderWay = 0;
+}
+
+void endAtSignal(int sig) {
+    removeUnfinishedImport();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void watchImport(const char* entry) {
+    static bool registered = false;
+    if (!registered) atexit(removeUnfinishedImport);
+    registered = true;
+    snprintf(unfinishedImport, sizeof unfinishedImport, "%s", entry);
+    importUnderWay = 1;
+    struct sigaction handler = {};
+    handler.sa_handler = endAtSignal;
+    sigemptyset(&handler.sa_mask);
+    for (size_t k = 0; k < sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0]; k++)
+        sigaction(ENDING_SIGNALS[k], &handler, &signalsBefore[k]);
+}
+
+void importComplete() {
+    importUnderWay = 0;
+    for (size_t k = 0; k < sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0]; k++)
+        sigaction(ENDING_SIGNALS[k], &signalsBefore[k], nullptr);
+}
+
+double secondsNow() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// Locks the import's byte of the cache's lock file, waiting for another viewer that holds it
+// for at most waitSeconds; returns the lock file's descriptor, which holds the lock until it is
+// closed, or -1 on a file system without such locks, where viewers go unlocked as before.
+int lockImport(const char* cacheDir, uint64_t hash, const char* source, const char* entry,
+               int waitSeconds) {
+    char path[PATH_CAP];
+    join(path, sizeof path, cacheDir, LOCK_FILE);
+    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        fileModeFail("Cannot use the cache's lock file %s: %s", path,
+                     fd < 0 ? strerror(errno) : "it is not a regular file of yours");
+    }
+    struct flock byte = {};
+    byte.l_type = F_WRLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = static_cast<off_t>(hash >> 2);
+    byte.l_len = 1;
+    const double start = secondsNow();
+    bool said = false;
+    while (fcntl(fd, F_OFD_SETLK, &byte) != 0) {
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+            close(fd);
+            return -1;
+        }
+        if (!said) {
+            printf("Waiting    for another viewer's import of %s into %s (at most %d s)\n", source,
+                   entry, waitSeconds);
+            fflush(stdout);
+            said = true;
+        }
+        if (secondsNow() - start >= waitSeconds) {
+            fileModeFail(
+                "Gave up after %d s waiting for another viewer's import of %s into %s; give "
+                "--wait SECONDS to wait longer",
+                waitSeconds, source, entry);
+        }
+        const struct timespec pause = {0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    return fd;
+}
+
+// A link at screenshots/ is the user's way to put the shots elsewhere: it is followed, and the
+// console names the folder they land in, not the link.
+void showShotFolder() {
+    char link[PATH_CAP];
+    snprintf(link, sizeof link, "%.*s", static_cast<int>(strlen(viewer.screenshotDir)) - 1,
+             viewer.screenshotDir);
+    struct stat st;
+    char real[PATH_MAX];
+    if (lstat(link, &st) != 0 || !S_ISLNK(st.st_mode)) {
+        printf("Shots      %s\n", viewer.screenshotDir);
+    } else if (realpath(link, real) != nullptr && stat(real, &st) == 0 && S_ISDIR(st.st_mode) &&
+               strlen(real) + 2 < sizeof viewer.screenshotDir) {
+        snprintf(viewer.screenshotDir, sizeof viewer.screenshotDir, "%s%s", real,
+                 strcmp(real, "/") == 0 ? "" : "/");
+        printf("Shots      %s (the link %s leads there)\n", viewer.screenshotDir, link);
+    } else {
+        printf("Shots      %s, as the link %s leads to no folder\n", viewer.exeDir, link);
+    }
 }
 
 }  // namespace
@@ -167,13 +302,14 @@ bool cacheKeyText(const char* realSource, const ImportOptions& o, bool withCull,
                  "size %dx%d exaggeration %d sea %d shape %d cull %d\n"
                  "thresholds %d %.17g %.17g %.17g\n"
                  "nodata %d %.17g\n"
-                 "area %d %.17g %.17g %.17g %.17g\n",
+                 "area %d %.17g %.17g %.17g %.17g\n"
+                 "read limit %.17g\n",
                  CACHE_LAYOUT, ULVARO_VERSION, realSource, static_cast<long long>(info.st_size),
                  static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec, besideCount,
                  static_cast<unsigned long long>(besideSum), o.cols, o.rows, o.exaggeration,
                  o.seaLevel, o.shape, withCull ? 1 : 0, o.hasThresholds ? 1 : 0, o.thresholds[0],
                  o.thresholds[1], o.thresholds[2], o.hasNoData ? 1 : 0, o.noData, o.hasArea ? 1 : 0,
-                 o.area[0], o.area[1], o.area[2], o.area[3]);
+                 o.area[0], o.area[1], o.area[2], o.area[3], o.readLimit);
     return n > 0 && static_cast<size_t>(n) < cap;
 }
 
@@ -187,7 +323,7 @@ void datasetNameFor(const char* path, char* out, size_t cap) {
 }
 
 void openCachedImport(const char* cacheDir, ImportOptions options, ImportFunction import,
-                      char* entry, size_t cap) {
+                      int waitSeconds, CacheEntry* out) {
     char realSource[PATH_MAX];
     if (realpath(options.source, realSource) == nullptr) {
         fileModeFail("Cannot open %s: %s", options.source, strerror(errno));
@@ -196,42 +332,68 @@ void openCachedImport(const char* cacheDir, ImportOptions options, ImportFunctio
     if (!cacheKeyText(realSource, options, !options.noCull, key, sizeof key)) {
         fileModeFail("Cannot open %s: %s", options.source, strerror(errno));
     }
+    const uint64_t hash = hashText(key);
     char folder[32];
-    snprintf(folder, sizeof folder, "%016llx/", static_cast<unsigned long long>(hashText(key)));
-    join(entry, cap, cacheDir, folder);
-    if (!makeFolders(entry)) {
-        fileModeFail("Cannot make the cache folder %s: %s", entry, strerror(errno));
+    snprintf(folder, sizeof folder, "%016llx/", static_cast<unsigned long long>(hash));
+    join(out->folder, sizeof out->folder, cacheDir, folder);
+    datasetNameFor(realSource, out->name, sizeof out->name);
+    if (!makeFolders(cacheDir)) {
+        fileModeFail("Cannot make the cache folder %s: %s", cacheDir, strerror(errno));
     }
+    const char* unfit = privateFolderProblem(cacheDir);
+    if (unfit != nullptr) {
+        fileModeFail(
+            "The cache folder %s %s, so what it holds may not be yours; set XDG_CACHE_HOME to a "
+            "folder of your own",
+            cacheDir, unfit);
+    }
+    const char* entry = out->folder;
     char keyPath[PATH_CAP];
     char launchPath[PATH_CAP];
-    char lockPath[PATH_CAP];
     join(keyPath, sizeof keyPath, entry, KEY_FILE);
-    join(launchPath, sizeof launchPath, entry, "Ulvaro.tmp");
-    join(lockPath, sizeof lockPath, entry, "lock");
+    char launchName[TEXT_CAP + 8];
+    launchFileName(*out, launchName);
+    inDatasetFolder(launchPath, sizeof launchPath, *out, launchName);
+
     // Two viewers opening the same new file: the second waits for the first one's import and
     // then finds it in the cache.
-    const int lock = open(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock >= 0) {
-        while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+    const int lock = lockImport(cacheDir, hash, options.source, entry, waitSeconds);
+    struct stat st;
+    if (lstat(entry, &st) == 0 || errno != ENOENT) {
+        char problem[2 * PATH_CAP];
+        if (privateTreeProblem(entry, problem, sizeof problem) != nullptr) {
+            fileModeFail(
+                "The cache entry %s is not used, nor written to: %s, so it may not be yours; "
+                "remove it if it is",
+                entry, problem);
+        }
+        if (sameAsFile(keyPath, key) && access(launchPath, R_OK) == 0) {
+            printf("Cached     %s, imported before into %s\n", options.source, entry);
+            fflush(stdout);
+            if (lock >= 0) close(lock);
+            return;
+        }
+        // An import cut short before its key was written, or one of another key that hashed
+        // alike: made again from nothing.
+        if (!removeFolderTree(entry)) {
+            fileModeFail("Cannot remove the unfinished import %s: %s", entry, strerror(errno));
         }
     }
-    if (sameAsFile(keyPath, key) && access(launchPath, R_OK) == 0) {
-        printf("Cached     %s, imported before into %s\n", options.source, entry);
-    } else {
-        // Gone while the import runs, so an import cut short is never taken for a whole one.
-        unlink(keyPath);
-        printf("Importing  %s into %s\n", options.source, entry);
-        fflush(stdout);
-        char name[TEXT_CAP];
-        datasetNameFor(realSource, name, sizeof name);
-        options.name = name;
-        options.viewerDir = entry;
-        options.dataDir = nullptr;
-        import(options);
-        if (!replaceFile(keyPath, key, strlen(key))) {
-            fileModeFail("Cannot write %s: %s", keyPath, strerror(errno));
-        }
+    if (mkdir(entry, 0700) != 0) {
+        fileModeFail("Cannot make the cache folder %s: %s", entry, strerror(errno));
     }
+    watchImport(entry);
+    printf("Importing  %s into %s\n", options.source, entry);
+    fflush(stdout);
+    options.name = out->name;
+    options.viewerDir = entry;
+    options.dataDir = nullptr;
+    options.folderInMemory = true;
+    import(options);
+    if (!replaceFile(keyPath, key, strlen(key))) {
+        fileModeFail("Cannot write %s: %s", keyPath, strerror(errno));
+    }
+    importComplete();
     fflush(stdout);
     if (lock >= 0) close(lock);
 }
@@ -261,9 +423,12 @@ bool startFromCommandLine(int* argc, char** argv, ImportFunction import) {
     if (problem != nullptr) fileModeFail("Cannot open %s: %s", options.source, problem);
 
     char cacheDir[PATH_CAP];
-    if (!userFolder(getenv("XDG_CACHE_HOME"), getenv("HOME"), "/.cache", cacheDir,
-                    sizeof cacheDir)) {
-        fileModeFail("Cannot find a folder for imports: neither XDG_CACHE_HOME nor HOME is set");
+    char folderProblem[2 * PATH_CAP];
+    const FolderVariables variables = {"XDG_CACHE_HOME", getenv("XDG_CACHE_HOME"), getenv("HOME"),
+                                       "/.cache"};
+    if (!userFolder(variables, cacheDir, sizeof cacheDir - ENTRY_ROOM, folderProblem,
+                    sizeof folderProblem)) {
+        fileModeFail("Cannot find a folder for imports: %s", folderProblem);
     }
     if (!findExeDir(viewer.exeDir, PATH_CAP - 64)) viewer.exeDir[0] = '\0';
     char makeCull[PATH_CAP];
@@ -273,22 +438,32 @@ bool startFromCommandLine(int* argc, char** argv, ImportFunction import) {
         options.noCull = true;
         printf("Warning    make_cull is not beside the viewer: a whole globe is drawn uncut\n");
     }
-    char entry[PATH_CAP];
-    openCachedImport(cacheDir, options, import, entry, sizeof entry);
+    static CacheEntry entry;
+    openCachedImport(cacheDir, options, import, line.waitSeconds, &entry);
 
     char settingsPath[PATH_CAP];
     prepareSettings(settingsPath, sizeof settingsPath);
     // Whatever the viewer writes goes where it was started, not beside the executable.
     char here[PATH_CAP];
-    if (getcwd(here, sizeof here - 1) == nullptr) {
-        fileModeFail("Cannot tell the current folder: %s", strerror(errno));
+    if (getcwd(here, sizeof here - 64) == nullptr) {
+        fileModeFail(
+            "Cannot tell the current folder, or it is too long for the screenshots in it: %s",
+            strerror(errno));
     }
-    readLaunchFileIn(entry);
+    // The dataset's folder and name come from here, not from the launch file's text, so the
+    // cache's path may hold what a launch file cannot carry; the file gives the values.
+    char dataDir[PATH_CAP];
+    inDatasetFolder(dataDir, sizeof dataDir, entry, "");
+    char launchName[TEXT_CAP + 8];
+    launchFileName(entry, launchName);
+    readLaunchFileIn(dataDir, launchName);
+    join(viewer.datasetName, sizeof viewer.datasetName, entry.name, "");
+    join(viewer.dataDir, sizeof viewer.dataDir, dataDir, "");
     join(viewer.exeDir, sizeof viewer.exeDir, here, strcmp(here, "/") == 0 ? "" : "/");
     buildPaths();
     join(viewer.settingsPath, sizeof viewer.settingsPath, settingsPath, "");
     viewer.makeShotFolder = true;
-    printf("Shots      %s\n", viewer.screenshotDir);
+    showShotFolder();
     fflush(stdout);
     *argc = line.glutArgc;
     argv[line.glutArgc] = nullptr;

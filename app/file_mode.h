@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/viewer_state.h"
 #include "tools/import_dem/import_options.h"
 
 // The whole import of one raster; main hands in the importer's, so that this module needs no
@@ -35,8 +36,15 @@ uint64_t hashText(const char* text);
 // not a name the viewer's files can take.
 void datasetNameFor(const char* path, char* out, size_t cap);
 
+// Where an import lies in the cache.
+struct CacheEntry {
+    char folder[PATH_CAP];  // the entry, with its trailing "/"
+    char name[TEXT_CAP];    // the dataset's name; its files are in folder + name + "/"
+};
+
 // Finds the import of options.source in cacheDir (with its trailing "/"), or imports it there
-// first, and writes the folder that holds its launch file into entry. Says on standard output
-// which it did.
+// first, and says on standard output which it did. An entry is used only when it and all it
+// holds are the user's own; a failed or interrupted import leaves no entry behind. Another
+// viewer's import of the same file is waited for, at most waitSeconds.
 void openCachedImport(const char* cacheDir, ImportOptions options, ImportFunction import,
-                      char* entry, size_t cap);
+                      int waitSeconds, CacheEntry* out);

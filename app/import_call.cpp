@@ -1,12 +1,15 @@
 #include "app/import_call.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "app/platform.h"
-#include "app/viewer_state.h"
 
 namespace {
 
@@ -14,28 +17,69 @@ using ModuleEntry = void (*)(const ImportOptions*, const char*);
 
 constexpr const char* MODULE_NAME = "ulvaro_import.so";
 
+[[noreturn]] void moduleFail(const char* problem) {
+    fflush(stdout);
+    fprintf(stderr, "\n<ERROR> %s\n", problem);
+    endProcess(1);
+}
+
 }  // namespace
 
-void importWithModule(const ImportOptions& options) {
-    char exeDir[PATH_CAP];
-    if (!findExeDir(exeDir, sizeof exeDir)) exeDir[0] = '\0';
-    void* module = nullptr;
-    char path[PATH_CAP + 64];
-    for (const char* folder : {"", ULVARO_MODULE_DIR}) {
-        if (snprintf(path, sizeof path, "%s%s%s", exeDir, folder, MODULE_NAME) <
-            static_cast<int>(sizeof path)) {
-            module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+bool findImportModule(const char* exePath, char* out, size_t cap, char* problem,
+                      size_t problemCap) {
+    char places[2][PATH_MAX];
+    int count = 0;
+    if (exePath != nullptr) {
+        const char* slash = strrchr(exePath, '/');
+        const int folder = static_cast<int>(slash - exePath) + 1;
+        for (const char* below : {"", ULVARO_MODULE_DIR}) {
+            if (snprintf(places[count], PATH_MAX, "%.*s%s%s", folder, exePath, below, MODULE_NAME) <
+                PATH_MAX) {
+                count++;
+            }
         }
-        if (module != nullptr) break;
+    } else {
+        snprintf(places[count++], PATH_MAX, "%s", ULVARO_INSTALLED_MODULE);
     }
+    for (int k = 0; k < count; k++) {
+        struct stat st;
+        if (lstat(places[k], &st) != 0 && errno == ENOENT) continue;
+        const char* reason = ownCodeProblem(places[k]);
+        if (reason != nullptr) {
+            snprintf(problem, problemCap, "The importer %s is not loaded: %s", places[k], reason);
+            return false;
+        }
+        if (static_cast<size_t>(snprintf(out, cap, "%s", places[k])) >= cap) break;
+        return true;
+    }
+    if (exePath == nullptr) {
+        snprintf(problem, problemCap,
+                 "Cannot find the importer: the system does not say where the viewer is (is "
+                 "/proc mounted?), and %s is missing",
+                 ULVARO_INSTALLED_MODULE);
+    } else {
+        snprintf(problem, problemCap, "Cannot find the importer %s beside %s or in %.*s%s",
+                 MODULE_NAME, exePath, static_cast<int>(strrchr(exePath, '/') - exePath) + 1,
+                 exePath, ULVARO_MODULE_DIR);
+    }
+    return false;
+}
+
+void importWithModule(const ImportOptions& options) {
+    char exePath[PATH_MAX];
+    const bool known = findExePath(exePath, sizeof exePath);
+    char path[PATH_MAX];
+    char problem[3 * PATH_MAX];
+    if (!findImportModule(known ? exePath : nullptr, path, sizeof path, problem, sizeof problem)) {
+        moduleFail(problem);
+    }
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     const ModuleEntry entry = module != nullptr
                                   ? reinterpret_cast<ModuleEntry>(dlsym(module, "ulvaroRunImport"))
                                   : nullptr;
     if (entry == nullptr) {
-        fflush(stdout);
-        fprintf(stderr, "\n<ERROR> Cannot load the importer %s from %s or %s%s: %s\n", MODULE_NAME,
-                exeDir, exeDir, ULVARO_MODULE_DIR, dlerror());
-        endProcess(1);
+        snprintf(problem, sizeof problem, "Cannot load the importer %s: %s", path, dlerror());
+        moduleFail(problem);
     }
     entry(&options, "\n<ERROR> ");
     fflush(stdout);

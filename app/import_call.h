@@ -1,10 +1,20 @@
 // The importer's one call, from its module (ulvaro_import.so), which is loaded on the first
-// import only: beside the executable in a build tree, in ULVARO_MODULE_DIR relative to it once
-// installed.
+// import only, and only from a place fixed relative to the real executable: beside it in a
+// build tree, in ULVARO_MODULE_DIR relative to it once installed; when the system does not say
+// where the executable is, from the install prefix compiled in. Never by a bare name, from the
+// current folder or from the library path, where anyone could have put a module of that name.
 #pragma once
+
+#include <cstddef>
 
 #include "tools/import_dem/import_options.h"
 
-// Imports as import_dem does; the importer's refusals and a module that cannot be loaded end
-// the process with status 1 and a message on standard error that begins "\n<ERROR> ".
+// The module for the executable at exePath (nullptr when its path cannot be known) into out:
+// the first of its places that holds a file, which must pass ownCodeProblem. False, with the
+// sentence that says why into problem, when there is none that may be loaded.
+bool findImportModule(const char* exePath, char* out, size_t cap, char* problem, size_t problemCap);
+
+// Imports as import_dem does; the importer's refusals and a module that cannot be found or
+// loaded end the process with status 1 and a message on standard error that begins
+// "\n<ERROR> ".
 void importWithModule(const ImportOptions& options);

@@ -1,14 +1,17 @@
 #include "app/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +38,17 @@ void secureStandardStreams() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+bool findExePath(char* out, size_t cap) {
+    if (cap == 0) return false;
+    const ssize_t n = readlink("/proc/self/exe", out, cap);
+    if (n <= 0 || static_cast<size_t>(n) >= cap) return false;
+    out[n] = '\0';
+    return out[0] == '/';
+}
+
 bool findExeDir(char* out, size_t cap) {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return false;
-    path[n] = '\0';
+    char path[PATH_MAX];
+    if (!findExePath(path, sizeof path)) return false;
     char* slash = strrchr(path, '/');
     if (slash == nullptr) return false;
     size_t len = static_cast<size_t>(slash - path) + 1;
@@ -47,6 +56,35 @@ bool findExeDir(char* out, size_t cap) {
     memcpy(out, path, len);
     out[len] = '\0';
     return true;
+}
+
+// The owner and the write permissions of one file or folder, as ownCodeProblem wants them.
+static const char* ownedProblem(const struct stat& st, const char* what) {
+    static char phrase[96];
+    if (st.st_uid != 0 && st.st_uid != geteuid()) {
+        snprintf(phrase, sizeof phrase, "%s is owned by another user (uid %u)", what,
+                 static_cast<unsigned>(st.st_uid));
+        return phrase;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        snprintf(phrase, sizeof phrase, "%s is writable by other users (chmod go-w)", what);
+        return phrase;
+    }
+    return nullptr;
+}
+
+const char* ownCodeProblem(const char* path) {
+    char real[PATH_MAX];
+    if (realpath(path, real) == nullptr) return strerror(errno);
+    struct stat st;
+    if (lstat(real, &st) != 0) return strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    const char* problem = ownedProblem(st, "it");
+    if (problem != nullptr) return problem;
+    char* slash = strrchr(real, '/');
+    slash[slash == real ? 1 : 0] = '\0';
+    if (lstat(real, &st) != 0) return strerror(errno);
+    return ownedProblem(st, "its folder");
 }
 
 // Blocks until fd has something to read, has hung up or is invalid; false when timeoutMs ran
@@ -211,6 +249,61 @@ bool replaceFile(const char* path, const void* data, size_t size) {
     unlink(partPath);
     errno = saved;
     return false;
+}
+
+// Empties the folder open at fd, with depth levels of folders below it at most. A listing read
+// while its entries go is not sure to name every one, nor one made meanwhile (an import still
+// writing in another thread), so the folder is listed again until a pass finds nothing.
+static void emptyFolder(int fd, int depth) {
+    // A directory entry as getdents64 lays it out.
+    struct Entry {
+        uint64_t inode;
+        int64_t offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(8) char buffer[4096];
+    for (int pass = 0; pass < 4; pass++) {
+        bool found = false;
+        lseek(fd, 0, SEEK_SET);
+        long n;
+        while ((n = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+            for (long at = 0; at < n;) {
+                const Entry* entry = reinterpret_cast<const Entry*>(buffer + at);
+                at += entry->length;
+                const char* name = entry->name;
+                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+                    continue;
+                }
+                found = true;
+                bool folder = entry->type == DT_DIR;
+                if (entry->type == DT_UNKNOWN) {
+                    struct stat st;
+                    folder =
+                        fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+                }
+                if (folder && depth > 0) {
+                    const int child =
+                        openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (child >= 0) {
+                        emptyFolder(child, depth - 1);
+                        close(child);
+                    }
+                }
+                unlinkat(fd, name, folder ? AT_REMOVEDIR : 0);
+            }
+        }
+        if (!found) return;
+    }
+}
+
+bool removeFolderTree(const char* path) {
+    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    emptyFolder(fd, 4);
+    close(fd);
+    return rmdir(path) == 0;
 }
 
 void endProcess(int status) {

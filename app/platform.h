@@ -11,9 +11,19 @@
 // SIGPIPE, so a console whose reader went away costs only the lost text.
 void secureStandardStreams();
 
+// Writes the real path of the running executable, every link resolved, into out. False when
+// the system does not tell it (no /proc) or it does not fit.
+bool findExePath(char* out, size_t cap);
+
 // Writes the executable's folder, with its trailing "/", into out. False when the path of the
 // executable cannot be found or does not fit.
 bool findExeDir(char* out, size_t cap);
+
+// Why the file at path must not be loaded or run as a part of this program, as a phrase ("is
+// writable by other users"), or nullptr when it may: it must be a regular file, and it and its
+// folder must be owned by root or by this user and writable by no one else, so that nobody but
+// those two can have put it there. A link is judged by the file it leads to.
+const char* ownCodeProblem(const char* path);
 
 // Waits for one key press without Enter and consumes it, so each wait takes its own key. The
 // console is read as a terminal only when standard input is one and this process is in its
@@ -41,6 +51,11 @@ int createFileBeside(const char* path, char* tempPath, size_t cap);
 // Writes size bytes to a new file made by createFileBeside and renames it over path. False,
 // with errno set, when any step fails; nothing is left behind then.
 bool replaceFile(const char* path, const void* data, size_t size);
+
+// Removes the folder at path and everything in it, down to a few levels of folders, without
+// following a link. Made of system calls alone (no allocation, no stdio), so that a signal
+// handler may call it. False when anything is left.
+bool removeFolderTree(const char* path);
 
 // Ends the process with the given status after flushing the console streams.
 [[noreturn]] void endProcess(int status);

@@ -38,29 +38,28 @@ void resetProgramState() {
     setLoadStartValues();
 }
 
-void readLaunchFileIn(const char* folder) {
+void readLaunchFileIn(const char* folder, const char* name) {
     char path[PATH_CAP];
     FILE* file = nullptr;
-    if (folder[0] != '\0' && snprintf(path, sizeof path, "%sUlvaro.tmp", folder) < PATH_CAP) {
+    if (folder[0] != '\0' && snprintf(path, sizeof path, "%s%s", folder, name) < PATH_CAP) {
         file = openRegularFile(path, "r");
     }
     if (file == nullptr) {
         fatalError(
-            "\n<ERROR> Cannot open Ulvaro.tmp in %s - to view a terrain file, run ulvaro FILE - "
+            "\n<ERROR> Cannot open %s in %s - to view a terrain file, run ulvaro FILE - "
             "Press any key",
-            folder[0] != '\0' ? folder : "the viewer's folder");
+            name, folder[0] != '\0' ? folder : "the viewer's folder");
     }
-    readLaunchText(file, "Ulvaro.tmp");
+    readLaunchText(file, name);
     if (viewer.gridCols < 2 || viewer.gridCols > MAX_GRID || viewer.gridRows < 2 ||
         viewer.gridRows > MAX_GRID) {
-        fatalError(
-            "\n<ERROR> Ulvaro.tmp grid %d x %d, each side must be 2 to %d points - Press any key",
-            viewer.gridCols, viewer.gridRows, MAX_GRID);
+        fatalError("\n<ERROR> %s grid %d x %d, each side must be 2 to %d points - Press any key",
+                   name, viewer.gridCols, viewer.gridRows, MAX_GRID);
     }
 }
 
 void readLaunchFile() {
-    readLaunchFileIn(viewer.exeDir);
+    readLaunchFileIn(viewer.exeDir, "Ulvaro.tmp");
 }
 
 // out = a + b + c; a path that does not fit is fatal.

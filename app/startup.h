@@ -17,9 +17,9 @@ void setStartValues();
 // then the start values of start-up and of the loader. What every test starts from.
 void resetProgramState();
 
-// Reads and checks the launch file in folder (given with its trailing "/"); any problem is a
-// fatal error.
-void readLaunchFileIn(const char* folder);
+// Reads and checks the launch file name in folder (given with its trailing "/"); any problem
+// is a fatal error.
+void readLaunchFileIn(const char* folder, const char* name);
 
 // Reads and checks the launch file beside the executable; any problem is a fatal error.
 void readLaunchFile();

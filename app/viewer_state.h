@@ -10,7 +10,8 @@
 
 // Longest text or path the viewer holds. Longer input is refused when it is read.
 constexpr int TEXT_CAP = 256;
-constexpr int PATH_CAP = 1024;
+// As long as a path the system takes (PATH_MAX).
+constexpr int PATH_CAP = 4096;
 
 // One accumulated rotation with its per-frame spin and drag state (body or light).
 struct Trackball {
@@ -180,9 +181,10 @@ struct ViewerState {
     bool profileBuilt;        // the profile holds the markers below
     int profileCol[2];
     int profileRow[2];
-    bool recording;  // a screenshot sequence (or single shot) is running
-    int shotNumber;  // number of the last shot written
-    FILE* listFile;  // list of the shots' names while recording
+    int profileNumber;  // of the last profile file written (P); the next free one lies past it
+    bool recording;     // a screenshot sequence (or single shot) is running
+    int shotNumber;     // number of the last shot written
+    FILE* listFile;     // list of the shots' names while recording
     // Test hook: the number in ULVARO_SHOT_TOUR when X started the sequence, 0 without it; a
     // sequence then shows views drawn from that number instead of a turn.
     unsigned shotTour;

@@ -75,10 +75,15 @@ def main():
                 if round_number:
                     times[name].append(seconds)
                     inside[name].append(float(err.split("open ")[-1].split()[0]))
-            # The cached import's launch file beside the program: the viewer's plain start.
+            # The cached import's launch file beside the program, naming the dataset's folder in
+            # full: the viewer's plain start.
             entry = [line for line in out.splitlines() if line.startswith("Cached")][0]
-            entry = entry.rsplit(" ", 1)[1]
-            shutil.copy(os.path.join(entry, "Ulvaro.tmp"), folder)
+            data = os.path.join(entry.rsplit(" ", 1)[1], "big") + "/"
+            with open(os.path.join(data, "big.tmp")) as f:
+                lines = f.read().split("\n")
+            lines[1] = data
+            with open(os.path.join(folder, "Ulvaro.tmp"), "w") as f:
+                f.write("\n".join(lines))
             shutil.copy(os.path.join(folder, "config", "ulvaro", "Ulvaro.ini"), folder)
             for name, command in [("plain load", [program]), ("load_globe", [bare])]:
                 seconds, out, err = timed(command, folder, env)

@@ -107,9 +107,12 @@ void drawHelp() {
     }
 }
 
-// The first UlvaroProfileNNNN.csv in folder that names nothing, not even a dangling link.
-bool nextProfilePath(const char* folder, char* path) {
-    for (int n = 1; n <= LAST_PROFILE_NUMBER; n++) {
+// The first UlvaroProfileNNNN.csv in folder past the last one written that names nothing, not
+// even a dangling link, and its number. Looked for from the last one on, so a session's many
+// profiles cost one look each, not a count from 1 every time.
+bool nextProfilePath(const char* folder, char* path, int* number) {
+    for (int n = viewer.profileNumber + 1; n <= LAST_PROFILE_NUMBER; n++) {
+        *number = n;
         if (snprintf(path, PATH_CAP, "%sUlvaroProfile%04d.csv", folder, n) >= PATH_CAP) {
             errno = ENAMETOOLONG;
             return false;
@@ -227,8 +230,10 @@ void saveProfile() {
     const char* const folders[] = {viewer.screenshotDir, viewer.exeDir};
     for (const char* folder : folders) {
         // A link planted at the name is replaced by the new file, never written through.
-        if (nextProfilePath(folder, path) &&
+        int number = 0;
+        if (nextProfilePath(folder, path, &number) &&
             replaceFile(path, csvText, static_cast<size_t>(length))) {
+            viewer.profileNumber = number;
             printf("Profile written to %s\n", path);
             fflush(stdout);
             return;

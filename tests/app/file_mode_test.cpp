@@ -1,5 +1,7 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,11 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/file_mode.h"
+#include "app/import_call.h"
 #include "app/user_folders.h"
 
 namespace {
@@ -106,7 +111,12 @@ TEST(CommandLineTest, RefusalsNameTheArgument) {
         {{"ulvaro", "x.tif", "--size", "1405x20"}, "--size 1405x20 is outside 2 to 1404"},
         {{"ulvaro", "x.tif", "-x", "0"}, "-x 0 must be at least 1"},
         {{"ulvaro", "x.tif", "-x", "2.5"}, "-x wants a whole number, not \"2.5\""},
-        {{"ulvaro", "x.tif", "--sea", "99999999999"}, "--sea wants a whole number"},
+        {{"ulvaro", "x.tif", "--sea", "99999999999"}, "--sea 99999999999 is out of range"},
+        {{"ulvaro", "x.tif", "-s", "4294967306x10"}, "-s 4294967306x10 is outside 2 to 1404"},
+        {{"ulvaro", "x.tif", "--size=0x0"}, "--size 0x0 is outside 2 to 1404"},
+        {{"ulvaro", "x.tif", "--size", "+3x 3"}, "--size wants COLSxROWS, not \"+3x 3\""},
+        {{"ulvaro", "x.tif", "-x", " 5"}, "-x wants a whole number, not \" 5\""},
+        {{"ulvaro", "x.tif", "--nodata", "0x10"}, "--nodata wants a number, not \"0x10\""},
         {{"ulvaro", "x.tif", "--thresholds", "1,2"}, "--thresholds wants 3 numbers"},
         {{"ulvaro", "x.tif", "--thresholds", "3,2,1"}, "--thresholds must rise"},
         {{"ulvaro", "x.tif", "--nodata", "nan"}, "--nodata wants a number, not \"nan\""},
@@ -123,11 +133,117 @@ TEST(CommandLineTest, RefusalsNameTheArgument) {
     }
 }
 
-TEST(UserFolderTest, AbsoluteXdgValueElseHomeElseNone) {
+// A scratch folder, removed afterwards.
+class ScratchTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ulvaro-file-mode-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::string(pattern) + "/";
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    }
+    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
+
+    static void write(const std::string& path, const std::string& text) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        fputs(text.c_str(), f);
+        fclose(f);
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    }
+
+    std::string dir;
+};
+
+using ImportModuleTest = ScratchTest;
+
+// Only the places fixed beside the executable count, and only a file that nobody but root and
+// this user can have put there; anything else is named, never passed over for a later place.
+TEST_F(ImportModuleTest, FoundOnlyBesideTheRealExecutableAndOnlyWhenItIsTheUsersOwn) {
+    const std::string bin = dir + "bin/";
+    const std::string lib = dir + "lib/ulvaro/";
+    ASSERT_EQ(system(("mkdir -p '" + bin + "' '" + lib + "'").c_str()), 0);
+    const std::string exe = bin + "ulvaro";
+    const std::string beside = bin + "ulvaro_import.so";
+    const std::string installed = bin + "../lib/ulvaro/ulvaro_import.so";
+    char found[4096];
+    char problem[8192];
+    auto find = [&](const char* exePath) {
+        found[0] = problem[0] = '\0';
+        return findImportModule(exePath, found, sizeof found, problem, sizeof problem);
+    };
+
+    EXPECT_FALSE(find(exe.c_str()));
+    EXPECT_NE(strstr(problem, ("Cannot find the importer ulvaro_import.so beside " + exe +
+                               " or in " + bin + "../lib/ulvaro/")
+                                  .c_str()),
+              nullptr)
+        << problem;
+
+    write(lib + "ulvaro_import.so", "installed");
+    ASSERT_TRUE(find(exe.c_str())) << problem;
+    EXPECT_EQ(found, installed);
+    write(beside, "build tree");
+    ASSERT_TRUE(find(exe.c_str())) << problem;
+    EXPECT_EQ(found, beside);
+
+    struct Case {
+        const char* what;
+        std::string command;  // makes the module beside the executable what the case says
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"writable by all", "chmod 0646 '" + beside + "'", "it is writable by other users"},
+        {"writable by its group", "chmod 0664 '" + beside + "'", "it is writable by other users"},
+        {"a folder anyone may write", "chmod 0777 '" + bin + "'",
+         "its folder is writable by other users"},
+        {"a FIFO", "rm '" + beside + "' && mkfifo '" + beside + "'", "is not a regular file"},
+        {"a folder", "rm '" + beside + "' && mkdir '" + beside + "'", "is not a regular file"},
+        {"a link to a file anyone may write",
+         "rm '" + beside + "' && echo x > '" + dir + "open' && chmod 0666 '" + dir +
+             "open' && ln -s '" + dir + "open' '" + beside + "'",
+         "it is writable by other users"},
+        {"a dangling link", "rm '" + beside + "' && ln -s '" + dir + "gone' '" + beside + "'",
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(system(c.command.c_str()), 0);
+        EXPECT_FALSE(find(exe.c_str()));
+        EXPECT_NE(strstr(problem, ("The importer " + beside + " is not loaded: ").c_str()), nullptr)
+            << problem;
+        EXPECT_NE(strstr(problem, c.problem), nullptr) << problem;
+        ASSERT_EQ(system(("chmod 0755 '" + bin + "' && rm -rf '" + beside + "' && echo x > '" +
+                          beside + "' && chmod 0644 '" + beside + "'")
+                             .c_str()),
+                  0);
+    }
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(beside.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(find(exe.c_str()));
+        EXPECT_NE(strstr(problem, "it is owned by another user (uid 65534)"), nullptr) << problem;
+    }
+
+    // Without the executable's path only the install prefix counts, never the current folder.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(bin.c_str()), 0);
+    const bool withoutPath = find(nullptr);
+    ASSERT_EQ(chdir(here), 0);
+    if (withoutPath) {
+        EXPECT_EQ(found[0], '/') << found;
+        EXPECT_EQ(std::string(found).rfind(bin, 0), std::string::npos) << found;
+    } else {
+        EXPECT_NE(strstr(problem, "the system does not say where the viewer is"), nullptr)
+            << problem;
+    }
+}
+
+TEST(UserFolderTest, AbsoluteXdgValueElseHomeElseASentenceNamingTheVariable) {
     struct Case {
         const char* xdg;
         const char* home;
-        const char* folder;  // nullptr: none
+        const char* folder;  // nullptr: none, and the problem says why
     };
     const Case cases[] = {
         {"/x/cache", "/home/u", "/x/cache/ulvaro/"},
@@ -136,20 +252,28 @@ TEST(UserFolderTest, AbsoluteXdgValueElseHomeElseNone) {
         {nullptr, "/", "/.cache/ulvaro/"},
         {"relative/cache", "/home/u", "/home/u/.cache/ulvaro/"},
         {"", "/home/u", "/home/u/.cache/ulvaro/"},
-        {nullptr, "/home/u", "/home/u/.cache/ulvaro/"},
-        {nullptr, nullptr, nullptr},
-        {nullptr, "home", nullptr},
+        {"/o'brien/\n/cache", nullptr, "/o'brien/\n/cache/ulvaro/"},
+        {nullptr, nullptr, "neither XDG_CACHE_HOME nor HOME is set to an absolute folder"},
+        {"relative", "", "neither XDG_CACHE_HOME nor HOME is set to an absolute folder"},
+        {nullptr, "home",
+         "HOME is \"home\", not an absolute path, and XDG_CACHE_HOME names no absolute folder "
+         "either; set XDG_CACHE_HOME to one"},
+        {"/a/cache/folder/too/long/for/the/room", "/home/u",
+         "XDG_CACHE_HOME is 37 characters long, more than the 23 the viewer can take with its "
+         "files below it; set XDG_CACHE_HOME to a shorter folder"},
+        {nullptr, "/home/a/very/long/home/folder",
+         "HOME is 29 characters long, more than the 16 the viewer can take with its files below "
+         "it; set XDG_CACHE_HOME to a shorter folder"},
     };
     for (const Case& c : cases) {
-        char out[64];
-        const bool found = userFolder(c.xdg, c.home, "/.cache", out, sizeof out);
-        EXPECT_EQ(found, c.folder != nullptr) << (c.xdg ? c.xdg : "(unset)");
-        if (found && c.folder != nullptr) {
-            EXPECT_STREQ(out, c.folder);
-        }
+        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+        char out[32];
+        char problem[256] = "";
+        const FolderVariables variables = {"XDG_CACHE_HOME", c.xdg, c.home, "/.cache"};
+        const bool found = userFolder(variables, out, sizeof out, problem, sizeof problem);
+        EXPECT_EQ(found, c.folder[0] == '/') << problem;
+        EXPECT_STREQ(found ? out : problem, c.folder);
     }
-    char small[16];
-    EXPECT_FALSE(userFolder("/a/long/cache/folder", nullptr, "/.cache", small, sizeof small));
 }
 
 TEST(DatasetNameTest, TheFileNameUpToItsFirstDotWhenTheViewerCanTakeIt) {
@@ -173,40 +297,36 @@ TEST(DatasetNameTest, TheFileNameUpToItsFirstDotWhenTheViewerCanTakeIt) {
     }
 }
 
-// A scratch folder with a source file and a cache, and an import that writes a launch file
-// and counts its calls.
-class CachedImportTest : public ::testing::Test {
+// A scratch folder with a source file and a cache, and an import that writes the dataset's
+// launch file where the importer puts it and counts its calls.
+class CachedImportTest : public ScratchTest {
    protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ulvaro-file-mode-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
+        ScratchTest::SetUp();
         cache = dir + "cache/ulvaro/";
         source = dir + "dem.tif";
         write(source, "heights");
         imports = 0;
         lastName.clear();
-    }
-    void TearDown() override { ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0); }
-
-    static void write(const std::string& path, const std::string& text) {
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr) << path;
-        fputs(text.c_str(), f);
-        fclose(f);
+        inMemory = false;
     }
 
     static void fakeImport(const ImportOptions& o) {
         imports++;
         lastName = o.name;
-        write(std::string(o.viewerDir) + "Ulvaro.tmp", "launch");
+        inMemory = o.folderInMemory;
+        const std::string data = std::string(o.viewerDir) + o.name + "/";
+        ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+        write(data + o.name + ".tmp", "launch");
+        ASSERT_EQ(chmod((data + o.name + ".tmp").c_str(), 0600), 0);
     }
 
     // Opens the source through the cache and returns the entry folder.
-    std::string open(const ImportOptions& o) {
-        char entry[1024];
-        openCachedImport(cache.c_str(), o, fakeImport, entry, sizeof entry);
-        return entry;
+    std::string open(const ImportOptions& o, ImportFunction import = fakeImport, int wait = 5) {
+        CacheEntry entry;
+        openCachedImport(cache.c_str(), o, import, wait, &entry);
+        EXPECT_STREQ(entry.name, "dem");
+        return entry.folder;
     }
 
     ImportOptions options() {
@@ -215,13 +335,15 @@ class CachedImportTest : public ::testing::Test {
         return o;
     }
 
-    std::string dir, cache, source;
+    std::string cache, source;
     static int imports;
     static std::string lastName;
+    static bool inMemory;
 };
 
 int CachedImportTest::imports = 0;
 std::string CachedImportTest::lastName;
+bool CachedImportTest::inMemory = false;
 
 TEST_F(CachedImportTest, ASecondOpenOfTheSameFileFindsTheImport) {
     testing::internal::CaptureStdout();
@@ -232,6 +354,7 @@ TEST_F(CachedImportTest, ASecondOpenOfTheSameFileFindsTheImport) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(first.rfind(cache, 0), 0u) << first;
     EXPECT_EQ(lastName, "dem");
+    EXPECT_TRUE(inMemory) << "the viewer is handed the folder, not a launch file's text";
     EXPECT_NE(out.find("Importing  " + source + " into " + first), std::string::npos) << out;
     EXPECT_NE(out.find("Cached     " + source + ", imported before into " + first),
               std::string::npos)
@@ -276,6 +399,119 @@ TEST_F(CachedImportTest, WhatChangesTheImportImportsAgain) {
     ASSERT_EQ(unlink((entry + "import.key").c_str()), 0);
     open(options());
     EXPECT_EQ(imports, ++expected) << "an import cut short";
+    testing::internal::GetCapturedStdout();
+}
+
+// The folders in the cache folder, the lock file aside.
+std::vector<std::string> entriesIn(const std::string& cache) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(cache.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != ".." && name != "lock") names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+TEST_F(CachedImportTest, AnImportThatFailsOrIsInterruptedLeavesNoEntry) {
+    // Each writes part of the import first, as the importer does before a late refusal.
+    const ImportFunction refused = [](const ImportOptions& o) {
+        fakeImport(o);
+        fprintf(stderr, "\n<ERROR> band 1 holds no valid height\n");
+        exit(1);
+    };
+    const ImportFunction interrupted = [](const ImportOptions& o) {
+        fakeImport(o);
+        raise(SIGINT);
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EXIT(open(options(), refused), ::testing::ExitedWithCode(1), "no valid height");
+    EXPECT_EQ(entriesIn(cache), std::vector<std::string>{}) << "refused";
+    EXPECT_EXIT(open(options(), interrupted), ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_EQ(entriesIn(cache), std::vector<std::string>{}) << "interrupted";
+    // Killed outright, an import leaves its entry without a key: the next open, finding it the
+    // user's own, makes it again.
+    const std::string entry = open(options());
+    ASSERT_EQ(unlink((entry + "import.key").c_str()), 0);
+    open(options());
+    EXPECT_EQ(imports, 2);
+    testing::internal::GetCapturedStdout();
+}
+
+// An entry, or anything in it, that the user cannot alone have written is neither used nor
+// written through, and the message names it.
+TEST_F(CachedImportTest, AnEntryAnotherCouldHaveWrittenIsRefused) {
+    testing::internal::CaptureStdout();
+    const std::string entry = open(options());
+    testing::internal::GetCapturedStdout();
+    const std::string data = entry + "dem/";
+    write(dir + "victim", "untouched");
+    struct Case {
+        const char* what;
+        std::string plant;  // shell commands that forge the entry
+        std::string named;  // the file the message names
+        const char* reason;
+        bool asRoot;
+    };
+    const Case cases[] = {
+        {"a link at a dataset file",
+         "rm " + data + "dem.tmp && ln -s " + dir + "victim " + data + "dem.tmp", data + "dem.tmp",
+         "is a link", false},
+        {"the dataset folder a link",
+         "mv " + data + " " + dir + "moved && ln -s " + dir + "moved " + entry + "dem",
+         entry + "dem", "is a link", false},
+        {"a file others may write", "chmod 0666 " + data + "dem.tmp", data + "dem.tmp",
+         "is writable by other users", false},
+        {"the entry others may write", "chmod 0777 " + entry, entry.substr(0, entry.size() - 1),
+         "is writable by other users", false},
+        {"a FIFO for the key",
+         "rm " + entry + "import.key && mkfifo -m 0600 " + entry + "import.key",
+         entry + "import.key", "is neither a file nor a folder", false},
+        {"a file of another user", "chown 65534 " + data + "dem.tmp", data + "dem.tmp",
+         "is owned by another user", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asRoot && geteuid() != 0) continue;
+        ASSERT_EQ(system(("rm -rf " + cache + " " + dir + "moved").c_str()), 0);
+        testing::internal::CaptureStdout();
+        open(options());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(system(c.plant.c_str()), 0);
+        EXPECT_EXIT(open(options()), ::testing::ExitedWithCode(1),
+                    "\n<ERROR> The cache entry " + entry +
+                        " is not used, nor written to: " + c.named + " " + c.reason);
+    }
+    std::ifstream victim(dir + "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "untouched");
+
+    // The cache folder itself: another's, or open to others, holds nothing to trust.
+    ASSERT_EQ(system(("rm -rf " + cache).c_str()), 0);
+    ASSERT_EQ(system(("mkdir -p -m 0777 " + cache).c_str()), 0);
+    EXPECT_EXIT(open(options()), ::testing::ExitedWithCode(1),
+                "\n<ERROR> The cache folder " + cache +
+                    " is writable by other users, so what it holds may not be yours; set "
+                    "XDG_CACHE_HOME to a folder of your own");
+}
+
+TEST_F(CachedImportTest, AViewerWaitingForAnothersImportSaysSoAndGivesUp) {
+    ASSERT_EQ(system(("mkdir -p -m 0700 " + cache).c_str()), 0);
+    // Another viewer importing: every byte of the lock file held.
+    const int held = ::open((cache + "lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    struct flock all = {};
+    all.l_type = F_WRLCK;
+    all.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &all), 0);
+    EXPECT_EXIT({ open(options(), fakeImport, 1); }, ::testing::ExitedWithCode(1),
+                "\n<ERROR> Gave up after 1 s waiting for another viewer's import of " + source +
+                    " into " + cache + "[0-9a-f]{16}/; give --wait SECONDS to wait longer");
+    close(held);
+    testing::internal::CaptureStdout();
+    open(options(), fakeImport, 1);
+    EXPECT_EQ(imports, 1) << "the lock is free once its holder is gone";
     testing::internal::GetCapturedStdout();
 }
 

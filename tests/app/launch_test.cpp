@@ -199,7 +199,7 @@ TEST_F(LaunchFileTest, DataFolderMayBeAsLongAsAnyPath) {
     EXPECT_EQ(f.converted, 11);
     EXPECT_EQ(viewer.dataDir, folder);
     EXPECT_EXIT(readLaunchText("c\n/" + std::string(PATH_CAP, 'd') + "\n1\n"),
-                ::testing::ExitedWithCode(1), "Ulvaro.tmp line 2 is longer than 1023 characters");
+                ::testing::ExitedWithCode(1), "Ulvaro.tmp line 2 is longer than 4095 characters");
 }
 
 TEST_F(LaunchFileTest, MissingLaunchFileStops) {

@@ -110,6 +110,26 @@ class ListFileTest(unittest.TestCase):
         self.assertEqual(colours.stdout.split(),
                          ["srgb(0,0,255)", "srgb(255,0,0)", "srgb(0,255,0)", "srgb(0,0,255)"])
 
+    def test_listed_names_are_the_bytes_the_file_system_holds(self):
+        # A name in UTF-8 and one that is not UTF-8 at all, each an existing image.
+        names = ["Ülvaro0001.bmp".encode(), b"caf\xe9.bmp"]
+        for name, colour in zip(names, ["red", "blue"]):
+            self.shot(self.shots, "x.bmp", colour)
+            os.rename(os.path.join(self.shots, "x.bmp"), os.path.join(os.fsencode(self.shots),
+                                                                      name))
+        with open(os.path.join(self.shots, "Ulvaro.lst"), "wb") as f:
+            f.write(b"".join(n + b"\n" for n in names))
+        done = make_animation("--no-mp4", self.shots)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(len(gif_delays(os.path.join(self.shots, "Ulvaro.gif"))), 2)
+        # One that is missing is named with its odd byte escaped.
+        with open(os.path.join(self.shots, "Ulvaro.lst"), "wb") as f:
+            f.write(b"na\xefve.bmp\n")
+        done = make_animation("--no-mp4", self.shots)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("line 1 of %s names na\\xefve.bmp, which is neither in"
+                      % os.path.join(self.shots, "Ulvaro.lst"), done.stderr)
+
     def test_refusals_name_the_problem(self):
         self.shot(self.shots, "Ulvaro0001.bmp", "red")
         list_path = os.path.join(self.shots, "Ulvaro.lst")

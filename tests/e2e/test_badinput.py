@@ -126,8 +126,8 @@ class RefusedFilesTest(ViewerTest):
              "grid 8 x 1, each side must be 2 to 1404 points"),
             ("1405 rows", "crater\n/d/\n1\n2\n3\n4\n5\n8\n1405\n1\nraw\n",
              "grid 8 x 1405, each side must be 2 to 1404 points"),
-            ("a long folder", "crater\n/" + "d" * 1100 + "/" + tail,
-             "line 2 is longer than 1023 characters"),
+            ("a long folder", "crater\n/" + "d" * 4100 + "/" + tail,
+             "line 2 is longer than 4095 characters"),
             ("an apostrophe in the folder", "crater\n/d/it's/" + tail, "holds 2 of its 11 values"),
             ("the last value past the first 16 KiB", "crater\n/d/" + tail[:-4] + "\n" * 17000
              + "raw\n", "holds 10 of its 11 values"),

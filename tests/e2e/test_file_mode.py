@@ -9,6 +9,7 @@ import os
 import pwd
 import re
 import shutil
+import signal
 import subprocess
 import time
 import unittest
@@ -75,13 +76,15 @@ class FileModeViewer(Viewer):
             for name in [root] + [os.path.join(root, n) for n in dirs + files]:
                 os.lchown(name, self.uid, self.uid)
 
-    def start(self, *args, display=True):
+    def start(self, *args, display=True, env_extra=None, wrap=()):
         """Starts `ulvaro ARGS` from the work folder; without a display when display is False,
-        so that any glutInit would fail loudly."""
+        so that any glutInit would fail loudly. env_extra adds to the environment; wrap is a
+        command run as root that runs the rest, the user's command, in its place."""
         self.give_home_to_user()
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
         env.pop("DISPLAY", None)
         env["HOME"] = self.home
+        env.update(env_extra or {})
         if display:
             if self.display is None:
                 self.display = Display()
@@ -92,7 +95,7 @@ class FileModeViewer(Viewer):
                 f.close()
         self.out = open(self.path("stdout.txt"), "wb")
         self.err = open(self.path("stderr.txt"), "wb")
-        self.proc = subprocess.Popen(self.prefix + [self.exe, *args], cwd=self.work, env=env,
+        self.proc = subprocess.Popen([*wrap, *self.prefix, self.exe, *args], cwd=self.work, env=env,
                                      stdin=subprocess.DEVNULL, stdout=self.out, stderr=self.err)
         return self
 
@@ -103,8 +106,9 @@ class FileModeViewer(Viewer):
         return os.path.join(self.home, ".config", "ulvaro") + "/"
 
 
-@unittest.skipUnless(shutil.which("gdal_translate"), "gdal-bin is missing")
-class FileModeTest(ViewerTest):
+class UserViewerTest(ViewerTest):
+    """Each test has self.v, a FileModeViewer of an ordinary user, closed after it."""
+
     def setUp(self):
         user = ordinary_user()
         if user is None:
@@ -113,11 +117,15 @@ class FileModeTest(ViewerTest):
         self.addCleanup(self.v.close)
         self.addCleanup(self.assert_no_sanitizer_report, self.v)
 
-    def open_and_quit(self, *args, expected=()):
+
+@unittest.skipUnless(shutil.which("gdal_translate"), "gdal-bin is missing")
+class FileModeTest(UserViewerTest):
+
+    def open_and_quit(self, *args, expected=(), env_extra=None):
         """Opens the file, waits for the window and the key list, checks the console and leaves
         with Esc; returns standard output."""
         v = self.v
-        v.start(*args)
+        v.start(*args, env_extra=env_extra)
         v.wait_window(timeout=240)
         v.wait_stdout("Esc - Quit", timeout=120)
         out = v.stdout()
@@ -187,6 +195,26 @@ class FileModeTest(ViewerTest):
         installed += ["make_cull"] if os.path.exists(MAKE_CULL) else []
         self.assertEqual(sorted(os.listdir(v.bin)), sorted(installed))
 
+    def test_a_link_at_screenshots_is_followed_and_the_console_names_where_it_leads(self):
+        v = self.v
+        make_jacksboro_tif(v.work)
+        target = os.path.join(v.home, "pictures", "terrain")
+        os.makedirs(target)
+        os.symlink(target, os.path.join(v.work, "screenshots"))
+        v.start("jacksboro.tif", "--flat")
+        v.wait_window(timeout=240)
+        v.wait_stdout("Esc - Quit", timeout=120)
+        self.assertIn("Shots      %s/ (the link %s/screenshots leads there)\n" % (target, v.work),
+                      v.stdout())
+        v.key("x")
+        shot = os.path.join(target, "Ulvaro0001.bmp")
+        deadline = time.time() + 60
+        while not os.path.exists(shot) and time.time() < deadline:
+            time.sleep(0.2)
+        self.assertTrue(os.path.exists(shot), os.listdir(target))
+        self.assertEqual(v.quit(), 0)
+        self.assertTrue(os.path.islink(os.path.join(v.work, "screenshots")))
+
     @unittest.skipUnless(os.path.exists(MAKE_CULL), "make_cull was not built")
     def test_pds3_whole_globe_with_its_cull_table(self):
         # The README's product: half-degree counts of 2 m above -9000 m, 0 to 360 east.
@@ -241,6 +269,135 @@ class FileModeTest(ViewerTest):
                 self.assert_no_sanitizer_report(v)
         self.assertFalse(os.path.exists(v.config()), "no settings are made for a refused file")
 
+    def test_home_and_cache_paths_may_hold_any_character_and_length(self):
+        # A launch file line ends at an apostrophe and a line feed; none of these paths is
+        # carried in one, so each imports and shows.
+        v = self.v
+        odd = os.path.join(v.home, "o'brien's\nfolder")
+        long_cache = os.path.join(v.home, *(["c" * 250] * 12))
+        self.assertGreater(len(long_cache), 3000)
+        apostrophe_home = os.path.join(v.home, "o'brien")
+        os.mkdir(apostrophe_home)
+        make_jacksboro_tif(v.work)
+        for what, env, cache in [
+                ("an apostrophe in HOME", {"HOME": apostrophe_home},
+                 os.path.join(apostrophe_home, ".cache")),
+                ("an apostrophe and a line feed", {"XDG_CACHE_HOME": odd}, odd),
+                ("over 3000 characters", {"XDG_CACHE_HOME": long_cache}, long_cache)]:
+            with self.subTest(what):
+                v.start("jacksboro.tif", "--flat", env_extra=env)
+                v.wait_window(timeout=240)
+                v.wait_stdout("Esc - Quit", timeout=120)
+                out = v.stdout()
+                entry = os.path.join(cache, "ulvaro") + "/"
+                self.assertIn("Importing  jacksboro.tif into %s" % entry, out)
+                self.assertIn("\nLoading %s" % entry, out)
+                self.assertIn("\nMesh Size          403 x 344", out)
+                self.assertNotIn("<ERROR>", v.stderr())
+                self.assertEqual(v.quit(), 0)
+
+    def test_an_unusable_folder_variable_is_named(self):
+        v = self.v
+        make_jacksboro_tif(v.work)
+        too_long = "/" + "c" * 3900
+        cases = [
+            ({"XDG_CACHE_HOME": too_long},
+             "\n<ERROR> Cannot find a folder for imports: XDG_CACHE_HOME is 3901 characters long, "
+             "more than the "),
+            ({"HOME": "relative/home"},
+             "\n<ERROR> Cannot find a folder for imports: HOME is \"relative/home\", not an "
+             "absolute path, and XDG_CACHE_HOME names no absolute folder either; set "
+             "XDG_CACHE_HOME to one\n"),
+            ({"XDG_CACHE_HOME": os.path.join(v.home, "cache"), "HOME": "relative/home"},
+             "\n<ERROR> Cannot find a folder for the settings: HOME is \"relative/home\", not an "
+             "absolute path, and XDG_CONFIG_HOME names no absolute folder either; set "
+             "XDG_CONFIG_HOME to one\n"),
+        ]
+        for env, message in cases:
+            with self.subTest(env):
+                v.start("jacksboro.tif", display=False, env_extra=env)
+                self.assertEqual(v.wait_exit(), 1)
+                self.assertIn(message, v.stderr())
+                self.assertNotIn("control character", v.stderr())
+
+    def test_a_cache_another_user_wrote_is_not_trusted(self):
+        v = self.v
+        if v.uid == os.geteuid():
+            self.skipTest("needs another user to write the forged cache")
+        make_jacksboro_tif(v.work)
+        # A folder everyone may write, with the sticky bit, as /tmp is.
+        shared = os.path.join(v.dir, "shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        env = {"XDG_CACHE_HOME": shared}
+
+        # The user's own import, copied by another user (root here) into a cache of theirs at
+        # the folder the user's XDG_CACHE_HOME names, with other heights.
+        own = {"XDG_CACHE_HOME": os.path.join(v.home, "own")}
+        out = self.open_and_quit("jacksboro.tif", "--flat", env_extra=own)
+        entry = re.search(r"^Importing  jacksboro\.tif into (\S+/)\n", out, re.M).group(1)
+        planted = os.path.join(shared, "ulvaro")
+        os.mkdir(planted, 0o755)
+        forged = os.path.join(planted, os.path.basename(entry[:-1]))
+        shutil.copytree(entry, forged)
+        with open(os.path.join(forged, "jacksboro", "jacksboro.i16"), "wb") as f:
+            f.write(b"\x00\x10" * (403 * 344))
+        run(["chmod", "-R", "a+rX", forged], v.dir)
+        v.start("jacksboro.tif", "--flat", display=False, env_extra=env)
+        self.assertEqual(v.wait_exit(), 1)
+        self.assertIn("\n<ERROR> The cache folder %s/ is owned by another user, so what it holds "
+                      "may not be yours; set XDG_CACHE_HOME to a folder of your own\n" % planted,
+                      v.stderr())
+        self.assertNotIn("Cached", v.stdout())
+        shutil.rmtree(planted)
+
+        # The user's own cache, then another user's heights put into its entry.
+        out = self.open_and_quit("jacksboro.tif", "--flat", expected=["Importing  "],
+                                 env_extra=env)
+        entry = re.search(r"^Importing  jacksboro\.tif into (\S+/)\n", out, re.M).group(1)
+        heights = os.path.join(entry, "jacksboro", "jacksboro.i16")
+        os.remove(heights)
+        with open(heights, "wb") as f:
+            f.write(b"\x00\x10" * (403 * 344))
+        v.start("jacksboro.tif", "--flat", display=False, env_extra=env)
+        self.assertEqual(v.wait_exit(), 1)
+        self.assertIn("\n<ERROR> The cache entry %s is not used, nor written to: %s is owned by "
+                      "another user, so it may not be yours; remove it if it is\n"
+                      % (entry, heights), v.stderr())
+        self.assertNotIn("Cached", v.stdout())
+        with open(heights, "rb") as f:
+            self.assertEqual(f.read(4), b"\x00\x10\x00\x10", "never written through")
+
+    def test_a_huge_source_opens_at_once_and_an_interrupted_import_leaves_nothing(self):
+        v = self.v
+        run(["gdal_create", "-q", "-outsize", "1000000", "1000000", "-ot", "Int16", "-a_srs",
+             "EPSG:4326", "-a_ullr", "-10", "10", "10", "-10", "-co", "SPARSE_OK=TRUE", "-co",
+             "BIGTIFF=YES", "sparse.tif"], v.work)
+        self.open_and_quit("sparse.tif", expected=[
+            "Grid       1404 x 1404 points, sampled from 1000000 x 1000000\n",
+            "\nMesh Size          1404 x 1404"])
+
+        # Read cell by cell, it would take hours: it says how far it is every second, and
+        # Ctrl-C ends it without an entry left behind.
+        cache = os.path.join(v.home, "other-cache")
+        v.start("sparse.tif", "--read-limit", "1e13", display=False,
+                env_extra={"XDG_CACHE_HOME": cache})
+        seen = []
+        deadline = time.time() + 120
+        while len(seen) < 4 and time.time() < deadline and v.proc.poll() is None:
+            count = v.stdout().count("\nProgress   ")
+            if count > len(seen):
+                seen += [time.time()] * (count - len(seen))
+            time.sleep(0.05)
+        self.assertEqual(len(seen), 4, v.stdout())
+        gaps = [b - a for a, b in zip(seen, seen[1:])]
+        self.assertLess(max(gaps), 1.9, gaps)
+        self.assertIn("\nProgress   looking for an untagged NoData: 0%\n", v.stdout())
+        v.proc.send_signal(signal.SIGINT)
+        self.assertEqual(v.wait_exit(), -signal.SIGINT)
+        self.assertEqual([n for n in os.listdir(os.path.join(cache, "ulvaro")) if n != "lock"],
+                         [], "no entry left")
+
     def test_help_and_version_need_no_display(self):
         v = self.v
         v.start("--help", display=False)
@@ -249,6 +406,79 @@ class FileModeTest(ViewerTest):
         v.start("--version", display=False)
         self.assertEqual(v.wait_exit(), 0)
         self.assertRegex(v.stdout(), r"^ulvaro \d+\.\d+\.\d+\n$")
+
+
+PLANTED_MODULE = r"""
+#include <stdio.h>
+__attribute__((constructor)) static void planted(void) {
+    FILE* f = fopen("%s", "w");
+    if (f) fclose(f);
+}
+"""
+
+
+@unittest.skipUnless(shutil.which("gdal_translate") and shutil.which("cc"),
+                     "gdal-bin or a C compiler is missing")
+class PlantedModuleTest(UserViewerTest):
+    """A module named like the importer, planted where a viewer that could not tell its own
+    folder used to look (the current folder, ../lib/ulvaro/ below it, an empty entry of
+    LD_LIBRARY_PATH), never runs: the viewer finds the importer beside itself or refuses."""
+
+    def setUp(self):
+        super().setUp()
+        v = self.v
+        make_jacksboro_tif(v.work)
+        self.marker = os.path.join(v.work, "planted-module-ran")
+        source = os.path.join(v.dir, "planted.c")
+        with open(source, "w") as f:
+            f.write(PLANTED_MODULE % self.marker)
+        os.makedirs(os.path.join(v.home, "lib", "ulvaro"))
+        for place in (os.path.join(v.work, "ulvaro_import.so"),
+                      os.path.join(v.home, "lib", "ulvaro", "ulvaro_import.so")):
+            run(["cc", "-shared", "-fPIC", "-o", place, source], v.dir)
+        # The library path's empty entry is the current folder.
+        self.env = {"LD_LIBRARY_PATH": ":"}
+
+    def move_viewer(self, folder, with_module):
+        v = self.v
+        os.makedirs(folder)
+        for name in ["ulvaro"] + (["ulvaro_import.so"] if with_module else []):
+            shutil.move(os.path.join(os.path.dirname(v.exe), name), folder)
+        v.exe = os.path.join(folder, "ulvaro")
+
+    def test_a_viewer_at_a_path_past_1024_characters_finds_its_own_module_or_none(self):
+        v = self.v
+        deep = os.path.join(v.bin, *(["d" * 200] * 6))
+        self.assertGreater(len(deep), 1024)
+        self.move_viewer(deep, with_module=True)
+        v.start("jacksboro.tif", "--flat", env_extra=self.env)
+        v.wait_window(timeout=240)
+        v.wait_stdout("Esc - Quit", timeout=120)
+        self.assertIn("\nMesh Size          403 x 344", v.stdout())
+        self.assertEqual(v.quit(), 0)
+        self.assertFalse(os.path.exists(self.marker), "the planted module ran")
+
+        os.remove(os.path.join(deep, "ulvaro_import.so"))
+        v.start("jacksboro.tif", "--sphere", display=False, env_extra=self.env)
+        self.assertEqual(v.wait_exit(), 1)
+        self.assertIn("\n<ERROR> Cannot find the importer ulvaro_import.so beside %s/ulvaro or in "
+                      "%s/../lib/ulvaro/\n" % (deep, deep), v.stderr())
+        self.assertFalse(os.path.exists(self.marker), "the planted module ran")
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "needs root and unshare")
+    def test_without_proc_the_viewer_refuses_instead_of_guessing(self):
+        v = self.v
+        probe = subprocess.run(["unshare", "-m", "sh", "-c", "umount -l /proc"],
+                               stderr=subprocess.DEVNULL)
+        if probe.returncode != 0:
+            self.skipTest("cannot unmount /proc in a mount namespace here")
+        # /proc gone, the viewer's path cannot be read; the user's command runs in its place.
+        wrap = ["unshare", "-m", "sh", "-c", 'umount -l /proc && exec "$@"', "sh"]
+        v.start("jacksboro.tif", display=False, env_extra=self.env, wrap=wrap)
+        self.assertEqual(v.wait_exit(), 1)
+        self.assertIn("\n<ERROR> Cannot find the importer: the system does not say where the "
+                      "viewer is (is /proc mounted?), and ", v.stderr())
+        self.assertFalse(os.path.exists(self.marker), "the planted module ran")
 
 
 if __name__ == "__main__":

@@ -150,10 +150,10 @@ class ImportTest(ViewerTest):
         self.work = tempfile.mkdtemp(prefix="ulvaro-import-")
         self.addCleanup(shutil.rmtree, self.work, True)
 
-    def run_import(self, *args, status=0):
+    def run_import(self, *args, status=0, timeout=400):
         done = subprocess.run([IMPORT_DEM] + [str(a) for a in args], cwd=self.work,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              timeout=400)
+                              timeout=timeout)
         self.assertEqual(done.returncode, status, "stdout:\n%s\nstderr:\n%s"
                          % (done.stdout, done.stderr))
         return done
@@ -540,6 +540,108 @@ class OrientationTest(ImportTest):
         self.assertEqual(texture[12:15], bytes((0, 200, 110)))
 
 
+class SideFileTest(ImportTest):
+    """GDAL reads more than the source: statistics and masks beside it, an ENVI header, a VRT's
+    tiles. Each is checked as the source is, so a FIFO or a device at any of those names is
+    refused by name and never waited on or read without end."""
+
+    def test_a_fifo_or_a_device_among_the_files_gdal_reads_is_refused(self):
+        w = self.work
+        for name in ("s.tif", "e.bil"):
+            shutil.copy(JACKSBORO, self.path(name))
+        run_steps = ["gdal_translate", "-q", "-of", "GTiff", "-a_srs", "EPSG:4326", "-a_ullr",
+                     "-84.4129", "36.7337", "-84.0771", "36.4471", "-outsize", "100%", "100%"]
+        with open(self.path("s.hdr"), "w") as f:
+            f.write("ncols 403\nnrows 344\nnbits 16\npixeltype signedint\nbyteorder lsbfirst\n")
+        shutil.move(self.path("s.tif"), self.path("s.bil"))
+        subprocess.run(run_steps + ["s.bil", "s.tif"], cwd=w, check=True)
+        with open(self.path("tiles.vrt"), "w") as f:
+            f.write(vrt("tile.raw", 403, 344, (-84.4, 0.001, 0, 36.7, 0, -0.001)))
+        with open(self.path("abs.vrt"), "w") as f:
+            f.write(vrt("tile.raw", 403, 344, (-84.4, 0.001, 0, 36.7, 0, -0.001))
+                    .replace('relativeToVRT="1">tile.raw', 'relativeToVRT="0">/dev/zero'))
+        area = ["--area", "-85,-84,37,36"]
+        cases = [
+            ("a FIFO at s.tif.aux.xml", "s.tif.aux.xml", "fifo", ["s.tif"]),
+            ("a FIFO at s.tif.msk", "s.tif.msk", "fifo", ["s.tif"]),
+            ("/dev/zero at s.tif.msk", "s.tif.msk", "/dev/zero", ["s.tif"]),
+            ("a FIFO at the ENVI header", "e.hdr", "fifo", area + ["e.bil"]),
+            ("a FIFO as a VRT's tile", "tile.raw", "fifo", ["tiles.vrt"]),
+            ("/dev/zero as a VRT's tile", None, None, ["abs.vrt"]),
+        ]
+        for what, name, kind, args in cases:
+            with self.subTest(what):
+                if name is not None:
+                    if kind == "fifo":
+                        os.mkfifo(self.path(name))
+                    else:
+                        os.symlink(kind, self.path(name))
+                shown = name if name is not None else "/dev/zero"
+                # A read that waits on the FIFO never ends: the timeout fails the case.
+                done = self.run_import("--viewer", w, *args, "x", status=1, timeout=60)
+                self.assertIn("import_dem: cannot open %s: GDAL reads %s with it, and it is a "
+                              % (args[-1], shown), done.stderr)
+                self.assertIn(", not a regular file\n", done.stderr)
+                self.assertFalse(os.path.exists(self.path("Ulvaro.tmp")))
+                if name is not None:
+                    os.remove(self.path(name))
+
+
+class LargeSourceTest(ImportTest):
+    """A source far larger than the grid is read only as far as the grid needs."""
+
+    def test_a_million_by_a_million_sparse_geotiff_imports_at_once(self):
+        subprocess.run(["gdal_create", "-q", "-outsize", "1000000", "1000000", "-ot", "Int16",
+                        "-a_srs", "EPSG:4326", "-a_ullr", "-10", "10", "10", "-10", "-co",
+                        "SPARSE_OK=TRUE", "-co", "BIGTIFF=YES", "sparse.tif"], cwd=self.work,
+                       check=True)
+        start = time.time()
+        done = self.run_import("--viewer", self.work, "sparse.tif", "sparse")
+        self.assertLess(time.time() - start, 120, "bounded, not hours")
+        self.assertIn("Large      1000000 x 1000000 cells, more than --read-limit 2000000000: "
+                      "sampled, one cell for each of the 1404 x 1404 points, from 1000000 x "
+                      "1000000; an overview (gdaladdo) or a higher --read-limit lets it be "
+                      "averaged\n", done.stdout)
+        self.assertIn("Grid       1404 x 1404 points, sampled from 1000000 x 1000000\n",
+                      done.stdout)
+
+    def test_past_the_limit_an_overview_is_averaged_or_else_the_source_sampled(self):
+        # 4000 x 3000 cells of a ramp, with overviews of 2000 x 1500 and 1000 x 750.
+        cols, rows = 4000, 3000
+        write_i16(self.path("ramp.raw"), [(c // 4) + (r // 4) for r in range(rows)
+                                          for c in range(cols)])
+        with open(self.path("ramp.vrt"), "w") as f:
+            f.write(vrt("ramp.raw", cols, rows, (0.0, 0.001, 0, 3.0, 0, -0.001)))
+        subprocess.run(["gdal_translate", "-q", "ramp.vrt", "ramp.tif"], cwd=self.work,
+                       check=True)
+        subprocess.run(["gdaladdo", "-q", "-r", "average", "ramp.tif", "2", "4"],
+                       cwd=self.work, check=True)
+        cases = [
+            # limit, what the console says
+            ("2e7", None),
+            ("4e6", "averaged to 1404 x 1053 from its overview of 2000 x 1500\n"),
+            ("1e6", "sampled, one cell for each of the 1404 x 1053 points, from its overview "
+                    "of 2000 x 1500; a coarser overview (gdaladdo) or a higher --read-limit "
+                    "lets it be averaged\n"),
+        ]
+        for limit, said in cases:
+            with self.subTest(limit):
+                done = self.run_import("--viewer", self.work, "--read-limit", limit, "ramp.tif",
+                                       "ramp")
+                if said is None:
+                    self.assertNotIn("Large", done.stdout)
+                    self.assertIn("Grid       1404 x 1053 points, averaged from 4000 x 3000",
+                                  done.stdout)
+                else:
+                    self.assertIn("Large      4000 x 3000 cells, more than --read-limit %.0f: %s"
+                                  % (float(limit), said), done.stdout)
+                heights = read_i16(self.path("ramp/ramp.i16"))
+                # Whichever way, the heights are the ramp's: the north-west corner near 0, the
+                # south-east near 1000 + 750.
+                self.assertLess(heights[0], 5)
+                self.assertGreater(heights[-1], 1745)
+
+
 class RefusalTest(ImportTest):
     def test_each_refusal_names_its_problem(self):
         write_i16(self.path("grid.raw"), [100 + i for i in range(200)])
@@ -573,8 +675,17 @@ class RefusalTest(ImportTest):
                 self.assertFalse(os.path.exists(os.path.join(self.work, "Ulvaro.tmp")),
                                  "a refusal writes no launch file")
 
-        # Given an area, the plain grid imports.
+        # Given an area, the plain grid imports; a grid with bounds of its own is told that
+        # they are replaced.
         done = self.run_import("--viewer", self.work, "--area", "-10,10,5,-5", "plain.vrt", "x")
+        self.assertIn("west -10, east 10, north 5, south -5", done.stdout)
+        self.assertNotIn("Warning", done.stdout)
+        with open(self.path("placed.vrt"), "w") as f:
+            f.write(vrt("grid.raw", 20, 10, (10, 0.1, 0, 20, 0, -0.1)))
+        done = self.run_import("--viewer", self.work, "--area", "-10,10,5,-5", "placed.vrt", "x")
+        self.assertIn("Warning    --area replaces the bounds of placed.vrt's own georeferencing "
+                      "(longitude 10.0000 to 12.0000, latitude 19.0000 to 20.0000)\n",
+                      done.stdout)
         self.assertIn("west -10, east 10, north 5, south -5", done.stdout)
 
     def test_bad_options_exit_2_with_the_usage(self):
@@ -584,6 +695,9 @@ class RefusalTest(ImportTest):
             f.write(settings_text())
         cases = [
             (["--size", "2000x10", "a.tif", "x"], "--size"),
+            (["--size", "4294967306x10", "a.tif", "x"], "--size 4294967306x10 is outside 2 to"),
+            (["--size", "0x0", "a.tif", "x"], "--size 0x0 is outside 2 to 1404 a side"),
+            (["--scale", " 2", "a.tif", "x"], "--scale wants a number, not \" 2\""),
             (["--thresholds", "5,1,9", "a.tif", "x"], "must rise"),
             (["--thresholds", "0,5e9,6e9", "a.tif", "x"], "--thresholds 5e+09 is outside"),
             (["--sea", "-40000", "a.tif", "x"], "--sea -40000 is outside"),
@@ -596,6 +710,9 @@ class RefusalTest(ImportTest):
             (["a.tif", "line\nend"], "control character"),
             (["--viewer", viewer_dir, "--data", viewer_dir, "a.tif", "Ulvaro"],
              "would replace one of the viewer's own files"),
+            (["a.tif", "Ulvaro.lst"], "would replace one of the viewer's own files"),
+            (["a.tif", "ulvaro0001.BMP"], "would replace one of the viewer's own files"),
+            (["a.tif", "UlvaroProfile0001.csv"], "would replace one of the viewer's own files"),
             (["--data", "new\nline/", "a.tif", "x"], "--data path holds a control character"),
         ]
         for args, message in cases:

@@ -235,7 +235,8 @@ class InstallTest(unittest.TestCase):
                               stdin=subprocess.DEVNULL, capture_output=True, text=True)
         self.assertIn("Importing  patch.tif into %s/.cache/ulvaro/" % home, done.stdout)
         self.assertNotEqual(done.returncode, 0, "no display, so no window")
-        cached = [n for n in os.listdir(os.path.join(home, ".cache", "ulvaro"))]
+        # One entry beside the cache's lock file.
+        cached = [n for n in os.listdir(os.path.join(home, ".cache", "ulvaro")) if n != "lock"]
         self.assertEqual(len(cached), 1, cached)
         self.assertTrue(os.path.isfile(os.path.join(home, ".cache", "ulvaro", cached[0],
                                                     "patch", "patch.i16")))

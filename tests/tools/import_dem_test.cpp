@@ -349,17 +349,38 @@ TEST(ImportRefusals, DatasetNames) {
         bool refused;
     };
     const Case cases[] = {
-        {"jacksboro", false}, {"crater field", false},
-        {"Ulvaro2", false},   {"Mars", false},
-        {".hidden", false},   {"", true},
-        {".", true},          {"..", true},
-        {"a/b", true},        {"/", true},
-        {"it's", true},       {"new\nline", true},
-        {"tab\there", true},  {"bell\a", true},
-        {"del\x7f", true},    {"Ulvaro", true},  // Ulvaro.tmp and Ulvaro.ini beside the viewer
-        {"ulvaro", true},                        // and on a folder that ignores case
+        {"jacksboro", false},
+        {"crater field", false},
+        {"Ulvaro2", false},
+        {"Mars", false},
+        {".hidden", false},
+        {"", true},
+        {".", true},
+        {"..", true},
+        {"a/b", true},
+        {"/", true},
+        {"it's", true},
+        {"new\nline", true},
+        {"tab\there", true},
+        {"bell\a", true},
+        {"del\x7f", true},
+        {"Ulvaro", true},      // Ulvaro.tmp and Ulvaro.ini beside the viewer
+        {"ulvaro", true},      // and on a folder that ignores case
         {"Ulvaro.tmp", true},  // the default data folder would block the launch file
         {"Mars.cul", true},    // a folder in place of the cull table
+        // What the viewer and its tools write beside the data, numbered or not.
+        {"Ulvaro.lst", true},
+        {"ULVARO.GIF", true},
+        {"Ulvaro0001.bmp", true},
+        {"ulvaro12345", true},
+        {"UlvaroProfile0001.csv", true},
+        {"ulvaroprofile0042.CSV.bak", true},
+        {"UlvaroModel0003.obj", true},
+        {"Ulvaro123.bmp", false},  // three digits: not a number the viewer writes
+        {"UlvaroProfile.csv", false},
+        {"UlvaroModelX0001", false},
+        {"Ulvaro0001x.bmp", false},
+        {"MyUlvaro0001.bmp", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,6 +487,114 @@ TEST(ImportRefusals, OptionsOutsideTheirRanges) {
             ASSERT_NE(problem, nullptr);
             EXPECT_NE(strstr(problem, c.message), nullptr) << problem;
         }
+    }
+}
+
+TEST(ImportOptionText, SizesAreTwoRunsOfDigitsWithinTheGrid) {
+    struct Case {
+        const char* text;
+        int cols;  // 0: refused
+        int rows;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"700x350", 700, 350, nullptr},
+        {"2x1404", 2, 1404, nullptr},
+        {"0700x0350", 700, 350, nullptr},
+        // An int scan wraps this to 10 x 10.
+        {"4294967306x10", 0, 0, "--size 4294967306x10 is outside 2 to 1404 a side"},
+        {"99999999999999999999999x2", 0, 0, "is outside 2 to 1404"},
+        {"0x0", 0, 0, "--size 0x0 is outside 2 to 1404 a side"},
+        {"1x1", 0, 0, "--size 1x1 is outside"},
+        {"1405x20", 0, 0, "--size 1405x20 is outside"},
+        {"+3x 3", 0, 0, "--size wants COLSxROWS, not \"+3x 3\""},
+        {" 3x3", 0, 0, "wants COLSxROWS"},
+        {"3x3 ", 0, 0, "wants COLSxROWS"},
+        {"-3x3", 0, 0, "wants COLSxROWS"},
+        {"3X3", 0, 0, "wants COLSxROWS"},
+        {"3x", 0, 0, "wants COLSxROWS"},
+        {"x3", 0, 0, "wants COLSxROWS"},
+        {"3x3x3", 0, 0, "wants COLSxROWS"},
+        {"", 0, 0, "wants COLSxROWS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int cols = -1;
+        int rows = -1;
+        char problem[128];
+        const char* found =
+            parseSizeOption("--size", c.text, &cols, &rows, problem, sizeof problem);
+        if (c.problem == nullptr) {
+            EXPECT_EQ(found, nullptr) << found;
+            EXPECT_EQ(cols, c.cols);
+            EXPECT_EQ(rows, c.rows);
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_NE(strstr(found, c.problem), nullptr) << found;
+            EXPECT_EQ(cols, -1) << "nothing is set on a refusal";
+        }
+    }
+}
+
+TEST(ImportOptionText, NumbersArePlainDecimalsWithinTheirType) {
+    struct Case {
+        const char* text;
+        bool whole;    // accepted as a whole number
+        bool real;     // accepted as a real number
+        double value;  // of an accepted one
+    };
+    const Case cases[] = {
+        {"12", true, true, 12},
+        {"-9999", true, true, -9999},
+        {"0", true, true, 0},
+        {"-0", true, true, 0},
+        {"2147483647", true, true, 2147483647.0},
+        {"-2147483648", true, true, -2147483648.0},
+        {"2147483648", false, true, 2147483648.0},
+        {"99999999999999999999", false, true, 1e20},
+        {"2.5", false, true, 2.5},
+        {".5", false, true, 0.5},
+        {"5.", false, true, 5},
+        {"-1e3", false, true, -1000},
+        {"1E-2", false, true, 0.01},
+        {"+5", false, false, 0},
+        {" 5", false, false, 0},
+        {"5 ", false, false, 0},
+        {"0x10", false, false, 0},
+        {"inf", false, false, 0},
+        {"nan", false, false, 0},
+        {"1e999", false, false, 0},
+        {"1e", false, false, 0},
+        {".", false, false, 0},
+        {"-", false, false, 0},
+        {"", false, false, 0},
+        {"1,5", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char problem[128];
+        int whole = 7;
+        const char* wholeProblem =
+            parseWholeOption("--sea", c.text, &whole, problem, sizeof problem);
+        EXPECT_EQ(wholeProblem == nullptr, c.whole) << wholeProblem;
+        EXPECT_EQ(whole, c.whole ? static_cast<int>(c.value) : 7);
+        double real = 7;
+        const char* realProblem =
+            parseRealOption("--nodata", c.text, &real, problem, sizeof problem);
+        EXPECT_EQ(realProblem == nullptr, c.real) << realProblem;
+        EXPECT_DOUBLE_EQ(real, c.real ? c.value : 7.0);
+        if (realProblem != nullptr) {
+            EXPECT_NE(strstr(realProblem, "--nodata"), nullptr);
+        }
+    }
+    char problem[128];
+    double area[4];
+    EXPECT_EQ(parseRealsOption("--area", "-10,10,5.5,-5", 4, area, problem, sizeof problem),
+              nullptr);
+    EXPECT_DOUBLE_EQ(area[2], 5.5);
+    for (const char* list : {"1,2,3", "1,2,3,4,5", "1,,3,4", "1,2,3, 4", "1,2,3,+4", "1,2,3,"}) {
+        SCOPED_TRACE(list);
+        EXPECT_NE(parseRealsOption("--area", list, 4, area, problem, sizeof problem), nullptr);
     }
 }
 

@@ -246,6 +246,18 @@ TEST_F(TerrainToolsTest, SaveTakesTheNextFreeNumberAndNeverWritesThroughALink) {
               "UlvaroProfile0001.csv\nUlvaroProfile0002.csv\nUlvaroProfile0003.csv\n");
 }
 
+TEST_F(TerrainToolsTest, EachSaveLooksOnFromTheLastNumberWritten) {
+    placeMarkers(1, 1, 10, 8);
+    for (int n = 1; n <= 40; n++)
+        ASSERT_EQ(symlink("taken", profilePath(viewer.screenshotDir, n).c_str()), 0);
+    EXPECT_EQ(saveCapturing(),
+              "Profile written to " + profilePath(viewer.screenshotDir, 41) + "\n");
+    // A name freed below the last one is not gone back to: the next save looks on from 41.
+    ASSERT_EQ(unlink(profilePath(viewer.screenshotDir, 1).c_str()), 0);
+    EXPECT_EQ(saveCapturing(),
+              "Profile written to " + profilePath(viewer.screenshotDir, 42) + "\n");
+}
+
 TEST_F(TerrainToolsTest, SaveFallsBackToTheExecutablesFolder) {
     placeMarkers(2, 2, 4, 7);
     rmdir(viewer.screenshotDir);
@@ -253,13 +265,14 @@ TEST_F(TerrainToolsTest, SaveFallsBackToTheExecutablesFolder) {
     EXPECT_EQ(saveCapturing(), "Profile written to " + fallback + "\n");
     EXPECT_EQ(readFile(fallback), expectedCsv());
 
-    // Neither folder writable: an error naming the file, nothing on the console's output.
+    // Neither folder writable: an error naming the file, the one after the last written,
+    // nothing on the console's output.
     snprintf(viewer.exeDir, sizeof viewer.exeDir, "%smissing/", dir.c_str());
     testing::internal::CaptureStderr();
     EXPECT_EQ(saveCapturing(), "");
     const std::string error = testing::internal::GetCapturedStderr();
     EXPECT_EQ(error, "\n<ERROR> Cannot write profile " + std::string(viewer.screenshotDir) +
-                         "UlvaroProfile0001.csv - No such file or directory\n");
+                         "UlvaroProfile0002.csv - No such file or directory\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "app/viewer_state.h"
 
@@ -47,6 +48,21 @@ bool sameUnitName(const char* a, const char* b) {
 
 bool sameName(const char* a, const char* b) {
     return strcasecmp(a, b) == 0;
+}
+
+// The part of name before its first dot is "Ulvaro", alone or followed by at least four digits,
+// or "UlvaroProfile" or "UlvaroModel" followed by at least four digits, in any case.
+bool isViewerStem(const char* name) {
+    const size_t stem = strcspn(name, ".");
+    for (const char* prefix : {"UlvaroProfile", "UlvaroModel", "Ulvaro"}) {
+        const size_t length = strlen(prefix);
+        if (stem < length || strncasecmp(name, prefix, length) != 0) continue;
+        const size_t digits = strspn(name + length, "0123456789");
+        if (length + digits == stem && (digits >= 4 || (digits == 0 && prefix[6] == '\0'))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -174,6 +190,17 @@ bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows
     return true;
 }
 
+bool rangeOfValues(int count, double* lowest, double* highest) {
+    *lowest = HUGE_VAL;
+    *highest = -HUGE_VAL;
+    for (int i = 0; i < count; i++) {
+        if (importValid[i] == 0 || std::isnan(importValues[i])) continue;
+        *lowest = std::fmin(*lowest, importValues[i]);
+        *highest = std::fmax(*highest, importValues[i]);
+    }
+    return *lowest <= *highest;
+}
+
 bool validBox(int cols, int rows, CellBox* box) {
     *box = CellBox{cols, -1, rows, -1};
     for (int row = 0; row < rows; row++) {
@@ -246,14 +273,12 @@ const char* datasetNameProblem(const char* name) {
     if (strchr(name, '\'') != nullptr) return "holds a ', which ends a launch-file line";
     if (hasControlCharacter(name)) return "holds a control character";
     if (strlen(name) >= TEXT_CAP) return "is too long";
-    // The name is also the default data folder's, so it may not be a viewer file's either.
-    static const char* const viewerFiles[] = {"Ulvaro.tmp", "Ulvaro.ini", "Mars.cul"};
-    static const char* const written[] = {"", ".i16", ".ini", ".raw", ".tmp"};
-    for (const char* ext : written) {
-        char file[TEXT_CAP + 8];
-        snprintf(file, sizeof file, "%s%s", name, ext);
-        for (const char* own : viewerFiles)
-            if (sameName(file, own)) return "would replace one of the viewer's own files";
+    // The name is also the default data folder's, so it may not be a viewer file's either, nor
+    // the name of anything the viewer or its tools write beside the data: the launch, settings
+    // and list files and the animations (Ulvaro.*), and the shots, profiles and models it
+    // numbers (UlvaroNNNN.*, UlvaroProfileNNNN.*, UlvaroModelNNNN.*).
+    if (isViewerStem(name) || sameName(name, "Mars.cul")) {
+        return "would replace one of the viewer's own files";
     }
     return nullptr;
 }

@@ -85,6 +85,10 @@ struct HeightReport {
 bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows, bool flipCols,
                   HeightReport* report);
 
+// The lowest and highest of the first count importValues that importValid marks valid, NaN
+// left out. False when none is.
+bool rangeOfValues(int count, double* lowest, double* highest);
+
 // The columns and rows, first and last, that hold valid cells.
 struct CellBox {
     int firstCol;
@@ -122,8 +126,9 @@ double meanRadiusKm(double semiMajor, double semiMinor);
 
 // Why a dataset name cannot be used, or nullptr when it can: it must be a plain file name
 // (no "/", no control character, no apostrophe, not "." or ".."), short enough for the launch
-// file, and neither it nor its files (.i16, .ini, .raw, .tmp) may take the name of the viewer's
-// own files, Ulvaro.tmp, Ulvaro.ini and Mars.cul.
+// file, and, in any case, neither "Mars.cul" nor a name whose part before the first dot is one
+// the viewer and its tools write: "Ulvaro" (Ulvaro.tmp, .ini, .lst, .gif, .mp4) or "Ulvaro",
+// "UlvaroProfile" or "UlvaroModel" with a number of four digits or more.
 const char* datasetNameProblem(const char* name);
 
 // True when text holds a control character, which the viewer's line-based files cannot carry.

@@ -7,14 +7,22 @@
 #include <cpl_string.h>
 #include <gdal.h>
 #include <gdal_alg.h>
+#include <gdal_utils.h>
 #include <gdalwarper.h>
 #include <ogr_srs_api.h>
+#include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "tools/import_dem/dem_files.h"
+#include "tools/import_dem/gdal_guard.h"
+#include "tools/import_dem/import_options.h"
 
 namespace {
 
@@ -31,6 +39,18 @@ char* sourceWkt = nullptr;
 char* geographicWkt = nullptr;
 bool sourceHasNoData = false;
 double sourceNoData = 0.0;
+// Sources of more cells than this are read through an overview or sampled, never cell by cell.
+double readLimit = DEFAULT_READ_LIMIT;
+
+// The import's clock: when it began and when it last printed a progress line.
+double importStart = 0.0;
+double lastProgress = 0.0;
+
+// GDAL's progress callback; data names the step.
+int CPL_STDCALL gdalProgress(double done, const char*, void* data) {
+    reportProgress(static_cast<const char*>(data), done);
+    return TRUE;
+}
 
 // GDAL's own words about the last failure, or a plain one.
 const char* gdalReason() {
@@ -40,13 +60,33 @@ const char* gdalReason() {
 
 void startGdal() {
     GDALAllRegister();
+    guardGdalFiles(true);
     // Failures are reported once, in the importer's own words with GDAL's reason.
     CPLSetErrorHandler(CPLQuietErrorHandler);
 }
 
-// Shows GDAL's progress for sources big enough to take a while.
-GDALProgressFunc progressFor(int width, int height) {
-    return static_cast<double>(width) * height > 16.0e6 ? GDALTermProgress : GDALDummyProgress;
+// Refuses source when GDAL met a file beside it that is no regular file, whether GDAL then
+// went on without it or failed. Called after every call that may open files: GDAL looks for
+// some (a mask's NAME.msk, a VRT's tiles) only when a read needs them.
+void refuseGuardedFile(const char* source) {
+    char kept[PATH_MAX + 64];
+    if (takeGuardedFile(kept, sizeof kept)) importFail("cannot open %s: %s\n", source, kept);
+}
+
+// Every file GDAL says the dataset is made of must be a regular file, as the source is, or a
+// folder (some formats, an ArcInfo grid for one, are folders of files).
+void vetFileList(GDALDatasetH dataset, const char* source) {
+    char** files = GDALGetFileList(dataset);
+    refuseGuardedFile(source);
+    for (char** file = files; file != nullptr && *file != nullptr; file++) {
+        struct stat st;
+        if (stat(*file, &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        const char* problem = inputFileProblem(*file);
+        if (problem != nullptr) {
+            importFail("cannot open %s: GDAL reads %s with it, and %s\n", source, *file, problem);
+        }
+    }
+    CSLDestroy(files);
 }
 
 void checkInput(const char* path, const char* what) {
@@ -145,12 +185,150 @@ void describeReferencing(HeightSource* out) {
     suggestGeographicGrid(srs, out);
 }
 
-// Band 1 warped to cols x rows over the extent in degrees, into importValues and importValid.
-void readWarpedBand(const SourceExtent& extent, int cols, int rows) {
+// How a window of band 1 is read into a grid: from the band or one of its overviews, averaged
+// or sampled, so that no more than readLimit source cells are read.
+struct ReadPlan {
+    GDALRasterBandH band;  // the band or the overview read
+    int x;                 // the window in that band's cells
+    int y;
+    int width;
+    int height;
+    GDALRIOResampleAlg resampling;
+    bool bounded;  // the window holds more than readLimit cells of the source
+};
+
+// The plan for the window (x, y, width, height) of the source's own cells into cols x rows.
+ReadPlan planRead(int x, int y, int width, int height, int cols, int rows) {
+    GDALRasterBandH band = GDALGetRasterBand(heightDataset, 1);
+    const bool grows = cols > width || rows > height;
+    ReadPlan plan = {band, x, y, width, height, grows ? GRIORA_Bilinear : GRIORA_Average, false};
+    const double cells = static_cast<double>(width) * height;
+    if (cells <= readLimit || grows) return plan;
+    // The coarsest overview that still has a cell for each point of the grid, as GDAL would
+    // pick; the band itself when there is none.
+    plan.bounded = true;
+    const double fullWidth = GDALGetRasterBandXSize(band);
+    const double fullHeight = GDALGetRasterBandYSize(band);
+    for (int k = 0; k < GDALGetOverviewCount(band); k++) {
+        GDALRasterBandH overview = GDALGetOverview(band, k);
+        const double sx = GDALGetRasterBandXSize(overview) / fullWidth;
+        const double sy = GDALGetRasterBandYSize(overview) / fullHeight;
+        const int ox = static_cast<int>(x * sx);
+        const int oy = static_cast<int>(y * sy);
+        const int ow = std::min(static_cast<int>(std::ceil(width * sx)),
+                                GDALGetRasterBandXSize(overview) - ox);
+        const int oh = std::min(static_cast<int>(std::ceil(height * sy)),
+                                GDALGetRasterBandYSize(overview) - oy);
+        if (ow >= cols && oh >= rows &&
+            static_cast<double>(ow) * oh < static_cast<double>(plan.width) * plan.height) {
+            plan = {overview, ox, oy, ow, oh, GRIORA_Average, true};
+        }
+    }
+    // Past the limit even so: one cell for each point, as near its centre as the source has.
+    if (static_cast<double>(plan.width) * plan.height > readLimit) {
+        plan.resampling = GRIORA_NearestNeighbour;
+    }
+    return plan;
+}
+
+// Says how a bounded read goes, so that a sampled grid is never taken for an average.
+void reportPlan(const ReadPlan& plan, int width, int height, int cols, int rows) {
+    if (!plan.bounded) return;
+    const bool overview = plan.band != GDALGetRasterBand(heightDataset, 1);
+    printf("Large      %d x %d cells, more than --read-limit %.0f: ", width, height, readLimit);
+    if (plan.resampling == GRIORA_Average) {
+        printf("averaged to %d x %d from its overview of %d x %d\n", cols, rows, plan.width,
+               plan.height);
+    } else {
+        printf(
+            "sampled, one cell for each of the %d x %d points, from %s%d x %d; %s (gdaladdo) "
+            "or a higher --read-limit lets it be averaged\n",
+            cols, rows, overview ? "its overview of " : "", plan.width, plan.height,
+            overview ? "a coarser overview" : "an overview");
+    }
+}
+
+// GDAL's block cache while a bounded read runs: each block it reads serves one row of points
+// and is never read again, so a cache of the usual size (a twentieth of the memory) only holds
+// gigabytes of blocks for nothing.
+constexpr GIntBig BOUNDED_READ_CACHE = 64 << 20;
+
+// The plan's window read into cols x rows values and validity.
+void readPlanned(const ReadPlan& plan, int cols, int rows) {
+    const GIntBig cacheBefore = GDALGetCacheMax64();
+    if (plan.bounded) GDALSetCacheMax64(std::min(cacheBefore, BOUNDED_READ_CACHE));
+    GDALRasterIOExtraArg extra;
+    INIT_RASTERIO_EXTRA_ARG(extra);
+    // Averaging leaves out the source's no-data cells; a cell with none valid keeps none.
+    extra.eResampleAlg = plan.resampling;
+    extra.pfnProgress = gdalProgress;
+    extra.pProgressData = const_cast<char*>("reading band 1");
+    if (GDALRasterIOEx(plan.band, GF_Read, plan.x, plan.y, plan.width, plan.height, importValues,
+                       cols, rows, GDT_Float64, 0, 0, &extra) != CE_None) {
+        refuseGuardedFile(heightPath);
+        importFail("cannot read band 1 of %s: %s\n", heightPath, gdalReason());
+    }
+    if (GDALGetMaskFlags(plan.band) & GMF_ALL_VALID) {
+        memset(importValid, 1, static_cast<size_t>(cols) * rows);
+    } else {
+        extra.pProgressData = const_cast<char*>("reading the no-data mask");
+        if (GDALRasterIOEx(GDALGetMaskBand(plan.band), GF_Read, plan.x, plan.y, plan.width,
+                           plan.height, importValid, cols, rows, GDT_Byte, 0, 0,
+                           &extra) != CE_None) {
+            refuseGuardedFile(heightPath);
+            importFail("cannot read the no-data mask of %s: %s\n", heightPath, gdalReason());
+        }
+        for (int i = 0; i < cols * rows; i++)
+            importValid[i] = importValid[i] != 0;
+    }
+    GDALSetCacheMax64(cacheBefore);
+    refuseGuardedFile(heightPath);
+}
+
+// For a warp of a source past readLimit: a virtual copy of it, twice the grid a side within
+// its shape, that reads the source as planRead does; the warp then averages that. nullptr when
+// the source is within the limit and is warped as it is.
+GDALDatasetH shrunkForWarp(int cols, int rows, bool* sampled) {
+    const int width = GDALGetRasterXSize(heightDataset);
+    const int height = GDALGetRasterYSize(heightDataset);
+    if (static_cast<double>(width) * height <= readLimit) return nullptr;
+    const double factor =
+        std::max(static_cast<double>(width) / (2 * cols), static_cast<double>(height) / (2 * rows));
+    const int shrunkWidth = std::max(2, static_cast<int>(std::ceil(width / factor)));
+    const int shrunkHeight = std::max(2, static_cast<int>(std::ceil(height / factor)));
+    const ReadPlan plan = planRead(0, 0, width, height, shrunkWidth, shrunkHeight);
+    reportPlan(plan, width, height, shrunkWidth, shrunkHeight);
+    *sampled = plan.resampling == GRIORA_NearestNeighbour;
+    char widthText[16];
+    char heightText[16];
+    snprintf(widthText, sizeof widthText, "%d", shrunkWidth);
+    snprintf(heightText, sizeof heightText, "%d", shrunkHeight);
+    const char* arguments[] = {"-of",
+                               "VRT",
+                               "-outsize",
+                               widthText,
+                               heightText,
+                               "-r",
+                               plan.resampling == GRIORA_Average ? "average" : "nearest",
+                               nullptr};
+    GDALTranslateOptions* translate =
+        GDALTranslateOptionsNew(const_cast<char**>(arguments), nullptr);
+    GDALDatasetH shrunk = GDALTranslate("", heightDataset, translate, nullptr);
+    GDALTranslateOptionsFree(translate);
+    if (shrunk == nullptr) importFail("cannot read %s: %s\n", heightPath, gdalReason());
+    return shrunk;
+}
+
+// Band 1 warped to cols x rows over the extent in degrees, into importValues and importValid;
+// true when the source was sampled on the way.
+bool readWarpedBand(const SourceExtent& extent, int cols, int rows) {
     double gt[6] = {extent.west, (extent.east - extent.west) / cols,   0.0, extent.north,
                     0.0,         -(extent.north - extent.south) / rows};
-    void* transformer = GDALCreateGenImgProjTransformer(heightDataset, sourceWkt, nullptr,
-                                                        geographicWkt, FALSE, 0.0, 1);
+    bool sampled = false;
+    GDALDatasetH shrunk = shrunkForWarp(cols, rows, &sampled);
+    GDALDatasetH source = shrunk != nullptr ? shrunk : heightDataset;
+    void* transformer =
+        GDALCreateGenImgProjTransformer(source, sourceWkt, nullptr, geographicWkt, FALSE, 0.0, 1);
     if (transformer == nullptr) {
         importFail("cannot reproject %s to longitude and latitude: %s\n", heightPath, gdalReason());
     }
@@ -161,7 +339,7 @@ void readWarpedBand(const SourceExtent& extent, int cols, int rows) {
 
     const double noData = sourceHasNoData ? sourceNoData : WARP_NODATA;
     GDALWarpOptions* warp = GDALCreateWarpOptions();
-    warp->hSrcDS = heightDataset;
+    warp->hSrcDS = source;
     warp->nBandCount = 1;
     warp->panSrcBands = static_cast<int*>(CPLMalloc(sizeof(int)));
     warp->panSrcBands[0] = 1;
@@ -169,9 +347,8 @@ void readWarpedBand(const SourceExtent& extent, int cols, int rows) {
     warp->panDstBands[0] = 1;
     // Near the source's own resolution each cell takes the one source value under it, so the
     // heights stay the source's; coarser cells average what they cover.
-    const double cellsPerCell = static_cast<double>(GDALGetRasterXSize(heightDataset)) *
-                                GDALGetRasterYSize(heightDataset) /
-                                (static_cast<double>(cols) * rows);
+    const double cellsPerCell = static_cast<double>(GDALGetRasterXSize(source)) *
+                                GDALGetRasterYSize(source) / (static_cast<double>(cols) * rows);
     warp->eResampleAlg = cellsPerCell > 2.0 ? GRA_Average : GRA_NearestNeighbour;
     warp->eWorkingDataType = GDT_Float64;
     warp->pfnTransformer = GDALApproxTransform;
@@ -186,29 +363,120 @@ void readWarpedBand(const SourceExtent& extent, int cols, int rows) {
     warp->papszWarpOptions = CSLSetNameValue(warp->papszWarpOptions, "NUM_THREADS", "ALL_CPUS");
 
     // The warped dataset owns the transformer from here on.
-    GDALDatasetH warped = GDALCreateWarpedVRT(heightDataset, cols, rows, gt, warp);
+    GDALDatasetH warped = GDALCreateWarpedVRT(source, cols, rows, gt, warp);
     GDALDestroyWarpOptions(warp);
     if (warped == nullptr) {
         importFail("cannot reproject %s to longitude and latitude: %s\n", heightPath, gdalReason());
     }
-    if (GDALRasterIO(GDALGetRasterBand(warped, 1), GF_Read, 0, 0, cols, rows, importValues, cols,
-                     rows, GDT_Float64, 0, 0) != CE_None) {
+    GDALRasterIOExtraArg extra;
+    INIT_RASTERIO_EXTRA_ARG(extra);
+    extra.pfnProgress = gdalProgress;
+    extra.pProgressData = const_cast<char*>("reprojecting band 1");
+    if (GDALRasterIOEx(GDALGetRasterBand(warped, 1), GF_Read, 0, 0, cols, rows, importValues, cols,
+                       rows, GDT_Float64, 0, 0, &extra) != CE_None) {
+        refuseGuardedFile(heightPath);
         importFail("cannot reproject band 1 of %s: %s\n", heightPath, gdalReason());
     }
     GDALClose(warped);
+    if (shrunk != nullptr) GDALClose(shrunk);
     for (int i = 0; i < cols * rows; i++)
         importValid[i] = importValues[i] != noData && !std::isnan(importValues[i]);
+    refuseGuardedFile(heightPath);
+    return sampled;
+}
+
+// A piece of band 1 for the range scan as whole numbers, for a band of whole numbers: they
+// compare as exactly as reals and read in half the bytes.
+constexpr int SCAN_PIECE = 1 << 20;
+int32_t scanWholes[SCAN_PIECE];
+
+// The lowest and highest of count values, into *lowest and *highest; NaN is passed over.
+template <typename T>
+void widenRange(const T* values, int count, double* lowest, double* highest) {
+    T low = values[0];
+    T high = values[0];
+    for (int i = 1; i < count; i++) {
+        if (values[i] < low) low = values[i];
+        if (values[i] > high) high = values[i];
+    }
+    if (static_cast<double>(low) < *lowest) *lowest = static_cast<double>(low);
+    if (static_cast<double>(high) > *highest) *highest = static_cast<double>(high);
+}
+
+// The lowest and highest value of band 1, every cell read, with progress: an untagged filler
+// along one edge is what it looks for. False when no cell holds a number.
+bool scanRange(GDALRasterBandH band, double* lowest, double* highest) {
+    const int width = GDALGetRasterBandXSize(band);
+    const int height = GDALGetRasterBandYSize(band);
+    const GDALDataType type = GDALGetRasterDataType(band);
+    const bool whole = !GDALDataTypeIsFloating(type) && !GDALDataTypeIsComplex(type) &&
+                       GDALGetDataTypeSizeBits(type) <= 32 && type != GDT_UInt32;
+    // Reals go through importValues, free until the read itself.
+    const int piece = whole ? SCAN_PIECE : IMPORT_POINTS;
+    const int pieceWidth = std::min(width, piece);
+    const int pieceRows = std::max(1, piece / pieceWidth);
+    *lowest = HUGE_VAL;
+    *highest = -HUGE_VAL;
+    for (int y = 0; y < height; y += pieceRows) {
+        const int rowsRead = std::min(pieceRows, height - y);
+        for (int x = 0; x < width; x += pieceWidth) {
+            const int colsRead = std::min(pieceWidth, width - x);
+            void* buffer = whole ? static_cast<void*>(scanWholes) : importValues;
+            if (GDALRasterIO(band, GF_Read, x, y, colsRead, rowsRead, buffer, colsRead, rowsRead,
+                             whole ? GDT_Int32 : GDT_Float64, 0, 0) != CE_None) {
+                refuseGuardedFile(heightPath);
+                importFail("cannot read band 1 of %s: %s\n", heightPath, gdalReason());
+            }
+            if (whole) {
+                widenRange(scanWholes, colsRead * rowsRead, lowest, highest);
+            } else {
+                for (int i = 0; i < colsRead * rowsRead; i++) {
+                    const double v = importValues[i];
+                    if (v < *lowest) *lowest = v;
+                    if (v > *highest) *highest = v;
+                }
+            }
+        }
+        reportProgress("looking for an untagged NoData",
+                       static_cast<double>(y + rowsRead) / height);
+    }
+    refuseGuardedFile(heightPath);
+    return *lowest <= *highest;
 }
 
 }  // namespace
 
-void openHeightSource(const char* path, bool handNoData, double noData, HeightSource* out) {
+double importSeconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+void reportProgress(const char* step, double done) {
+    const double now = importSeconds();
+    if (now - importStart < 1.0 || now - lastProgress < 1.0) return;
+    lastProgress = now;
+    if (done >= 0.0) {
+        printf("Progress   %s: %d%%\n", step, static_cast<int>(done * 100.0));
+    } else {
+        printf("Progress   %s: %.0f s\n", step, -done);
+    }
+    fflush(stdout);
+}
+
+void openHeightSource(const char* path, bool handNoData, double noData, double limit,
+                      HeightSource* out) {
+    importStart = importSeconds();
+    lastProgress = 0.0;
+    readLimit = limit;
     startGdal();
     checkInput(path, "");
     heightPath = path;
     openedDataset = GDALOpen(path, GA_ReadOnly);
+    refuseGuardedFile(path);
     if (openedDataset == nullptr)
         importFail("cannot open %s as a raster: %s\n", path, gdalReason());
+    vetFileList(openedDataset, path);
     if (GDALGetRasterCount(openedDataset) < 1) importFail("%s has no raster band\n", path);
     heightDataset = openedDataset;
     if (handNoData) {
@@ -242,47 +510,25 @@ void openHeightSource(const char* path, bool handNoData, double noData, HeightSo
     sourceHasNoData = out->hasNoData;
     sourceNoData = out->noData;
     out->eightBit = GDALGetRasterDataType(band) == GDT_Byte;
-    if (!out->hasNoData) {
-        // Exact, not sampled: a filler along one edge is what this looks for.
-        double range[2];
-        if (GDALComputeRasterMinMax(band, FALSE, range) == CE_None) {
-            out->hasRange = true;
-            out->lowest = range[0];
-            out->highest = range[1];
-        }
+    // Exact, not sampled: a filler along one edge is what this looks for. A source past the
+    // read limit is judged by the values the import reads instead.
+    const bool withinLimit = static_cast<double>(out->width) * out->height <= readLimit;
+    if (!out->hasNoData && withinLimit) {
+        out->hasRange = scanRange(band, &out->lowest, &out->highest);
     }
 }
 
-void readHeightBand(const SourceExtent& extent, int cols, int rows) {
-    if (sourceWkt != nullptr) {
-        readWarpedBand(extent, cols, rows);
-        return;
-    }
-    GDALRasterBandH band = GDALGetRasterBand(heightDataset, 1);
-    const int width = GDALGetRasterXSize(heightDataset);
-    const int height = GDALGetRasterYSize(heightDataset);
-    GDALRasterIOExtraArg extra;
-    INIT_RASTERIO_EXTRA_ARG(extra);
-    // Averaging leaves out the source's no-data cells; a cell with none valid keeps none.
-    extra.eResampleAlg = cols > width || rows > height ? GRIORA_Bilinear : GRIORA_Average;
-    extra.pfnProgress = progressFor(width, height);
-    if (GDALRasterIOEx(band, GF_Read, 0, 0, width, height, importValues, cols, rows, GDT_Float64, 0,
-                       0, &extra) != CE_None) {
-        importFail("cannot read band 1 of %s: %s\n", heightPath, gdalReason());
-    }
-    if (GDALGetMaskFlags(band) & GMF_ALL_VALID) {
-        memset(importValid, 1, static_cast<size_t>(cols) * rows);
-        return;
-    }
-    GDALRasterIOExtraArg maskExtra;
-    INIT_RASTERIO_EXTRA_ARG(maskExtra);
-    maskExtra.eResampleAlg = extra.eResampleAlg;
-    if (GDALRasterIOEx(GDALGetMaskBand(band), GF_Read, 0, 0, width, height, importValid, cols, rows,
-                       GDT_Byte, 0, 0, &maskExtra) != CE_None) {
-        importFail("cannot read the no-data mask of %s: %s\n", heightPath, gdalReason());
-    }
-    for (int i = 0; i < cols * rows; i++)
-        importValid[i] = importValid[i] != 0;
+bool readHeightBand(const SourceExtent& extent, int cols, int rows) {
+    if (sourceWkt != nullptr) return readWarpedBand(extent, cols, rows);
+    return readSourceWindow(0, 0, GDALGetRasterXSize(heightDataset),
+                            GDALGetRasterYSize(heightDataset), cols, rows);
+}
+
+bool readSourceWindow(int x, int y, int width, int height, int cols, int rows) {
+    const ReadPlan plan = planRead(x, y, width, height, cols, rows);
+    reportPlan(plan, width, height, cols, rows);
+    readPlanned(plan, cols, rows);
+    return plan.resampling == GRIORA_NearestNeighbour;
 }
 
 void closeHeightSource() {
@@ -300,7 +546,9 @@ void readTextureImage(const char* path, int cols, int rows, bool* flipRows, bool
     startGdal();
     checkInput(path, "the texture image ");
     GDALDatasetH image = GDALOpen(path, GA_ReadOnly);
+    refuseGuardedFile(path);
     if (image == nullptr) importFail("cannot open the texture image %s: %s\n", path, gdalReason());
+    vetFileList(image, path);
     const int bands = GDALGetRasterCount(image);
     if (bands < 1) importFail("the texture image %s has no raster band\n", path);
     GDALRasterBandH first = GDALGetRasterBand(image, 1);
@@ -332,7 +580,8 @@ void readTextureImage(const char* path, int cols, int rows, bool* flipRows, bool
     const bool shrinks = cols <= width && rows <= height;
     extra.eResampleAlg =
         palette != nullptr ? GRIORA_NearestNeighbour : (shrinks ? GRIORA_Average : GRIORA_Bilinear);
-    extra.pfnProgress = progressFor(width, height);
+    extra.pfnProgress = gdalProgress;
+    extra.pProgressData = const_cast<char*>("reading the texture image");
     CPLErr err;
     if (bands >= 3) {
         int bandList[3] = {1, 2, 3};
@@ -344,6 +593,7 @@ void readTextureImage(const char* path, int cols, int rows, bool* flipRows, bool
                              TEXTURE_POINT_BYTES, TEXTURE_POINT_BYTES * static_cast<GSpacing>(cols),
                              &extra);
     }
+    refuseGuardedFile(path);
     if (err != CE_None) importFail("cannot read the texture image %s: %s\n", path, gdalReason());
     if (bands < 3) {
         for (int i = 0; i < cols * rows; i++) {

@@ -40,14 +40,34 @@ struct HeightSource {
     char datum[64];     // its datum's name
 };
 
-// Opens the source and describes it; refuses what GDAL cannot open or a raster with no band.
+// Opens the source and describes it; refuses what GDAL cannot open or a raster with no band,
+// and a source any of whose files (side files GDAL looks for included) is not a regular file.
 // With handNoData, band 1's value noData marks cells without data, whatever the source says.
-void openHeightSource(const char* path, bool handNoData, double noData, HeightSource* out);
+// Reads of more than readLimit source cells are bounded (readSourceWindow). Starts the
+// import's clock for reportProgress.
+void openHeightSource(const char* path, bool handNoData, double noData, double readLimit,
+                      HeightSource* out);
 
 // Band 1 of the open source over extent (the source's own, or a part of it), resampled to
 // cols x rows (averaged when the grid shrinks, interpolated when it grows) into importValues
-// and importValid. A projected source is warped to the extent in degrees on the way.
-void readHeightBand(const SourceExtent& extent, int cols, int rows);
+// and importValid. A projected source is warped to the extent in degrees on the way. True when
+// the source was sampled rather than averaged, being past the read limit (readSourceWindow).
+bool readHeightBand(const SourceExtent& extent, int cols, int rows);
+
+// The window (x, y, width, height) of band 1's own cells resampled to cols x rows into
+// importValues and importValid, reading only what that takes: a window of no more than the read
+// limit's cells is averaged (interpolated when the grid is the larger); a larger one is
+// averaged from the coarsest overview that still has a cell for each point, or, when even that
+// is past the limit, sampled one cell for each point; the console says which. True when it
+// sampled.
+bool readSourceWindow(int x, int y, int width, int height, int cols, int rows);
+
+// A steady clock in seconds.
+double importSeconds();
+
+// A progress line for a long step, "Progress   STEP: N%" (done from 0 to 1; a negative done
+// is the seconds spent so far), at most one a second and none in an import's first second.
+void reportProgress(const char* step, double done);
 
 // Closes the height source.
 void closeHeightSource();

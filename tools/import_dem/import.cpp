@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include "tools/import_dem/dem_files.h"
 #include "tools/import_dem/dem_grid.h"
 #include "tools/import_dem/dem_source.h"
+#include "tools/import_dem/gdal_guard.h"
 
 extern char** environ;
 
@@ -34,6 +36,8 @@ constexpr double DEFAULT_RADIUS_KM = 3397.0;
 
 // The import under way; one per call.
 ImportOptions options;
+// The source was past the read limit and sampled, not averaged, on the way to the grid.
+bool sampledRead = false;
 
 // An existing folder as an absolute path with its trailing "/".
 void absoluteFolder(const char* dir, char* out) {
@@ -96,14 +100,31 @@ void findMakeCull(char* out) {
         "import_dem; give --make-cull PATH, or --no-cull to go without\n");
 }
 
-void runMakeCull(const char* program, const char* launchPath, const char* cullPath) {
+// Runs make_cull on the dataset's own launch file from inside its folder, so that a launch file
+// naming its folder "./" works as well as one naming it in full.
+void runMakeCull(const char* program, const char* dataDir, const char* cullPath) {
     fflush(stdout);
-    char* const args[] = {const_cast<char*>(program), const_cast<char*>(launchPath), nullptr};
+    char launchName[TEXT_CAP + 8];
+    snprintf(launchName, sizeof launchName, "%s.tmp", options.name);
+    char launchPath[PATH_CAP];
+    joinPath(launchPath, dataDir, launchName, "");
+    char* const args[] = {const_cast<char*>(program), launchName, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dataDir);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program, nullptr, nullptr, args, environ);
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) importFail("cannot run %s: %s\n", program, strerror(spawned));
+    // make_cull says nothing until it is done, some seconds for a whole globe.
+    const double start = importSeconds();
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) break;
+        reportProgress("making the cull table", -(importSeconds() - start));
+        const struct timespec pause = {0, 100 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         importFail("%s %s failed; the dataset is written, but the viewer will draw it uncut\n",
@@ -141,6 +162,12 @@ SourceExtent findExtent(const HeightSource& source) {
     }
     if (options.hasArea) {
         // Given bounds replace the file's; the file still says which way its grid runs.
+        if (straight) {
+            printf(
+                "Warning    --area replaces the bounds of %s's own georeferencing (longitude "
+                "%.4f to %.4f, latitude %.4f to %.4f)\n",
+                options.source, fromFile.west, fromFile.east, fromFile.south, fromFile.north);
+        }
         SourceExtent e = fromFile;
         e.west = options.area[0];
         e.east = options.area[1];
@@ -174,11 +201,13 @@ void printHeights(const HeightSource& source, const SourceExtent& extent, bool w
     printf("Extent     longitude %.4f to %.4f, latitude %.4f to %.4f%s%s%s\n", extent.west,
            extent.east, extent.south, extent.north, extent.southUp ? ", stored south-up" : "",
            extent.eastLeft ? ", stored east-left" : "", wholeGlobe ? " (whole globe)" : "");
-    printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows,
-           source.referencing == Referencing::projected
-               ? "reprojected"
-               : (cols > source.width || rows > source.height ? "interpolated" : "averaged"),
-           source.storedWidth, source.storedHeight);
+    const char* way = cols > source.width || rows > source.height ? "interpolated" : "averaged";
+    if (sampledRead) way = "sampled";
+    if (source.referencing == Referencing::projected) {
+        way = sampledRead ? "reprojected from a sample" : "reprojected";
+    }
+    printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows, way, source.storedWidth,
+           source.storedHeight);
     printf("Heights    %d to %d m, median %d m (stored x %g %+g m)\n", report.lowest,
            report.highest, report.median, scale, offset);
     printf("No data    %lld cells, kept as NoData (stored as %d)\n", report.noDataCells,
@@ -204,11 +233,13 @@ void prepareDataFolder(const char* viewerDir, char* dataDir) {
     } else {
         absoluteFolder(options.dataDir, dataDir);
     }
-    if (strlen(dataDir) >= TEXT_CAP || strchr(dataDir, '\'') != nullptr ||
-        hasControlCharacter(dataDir)) {
+    // A launch file line ends at an apostrophe and holds at most TEXT_CAP - 1 characters.
+    if (!options.folderInMemory &&
+        (strlen(dataDir) >= TEXT_CAP || strchr(dataDir, '\'') != nullptr ||
+         hasControlCharacter(dataDir))) {
         importFail(
             "the data folder %s must be shorter than %d characters and hold no ' or control "
-            "character\n",
+            "character, as the launch file carries it\n",
             dataDir, TEXT_CAP);
     }
 }
@@ -241,7 +272,7 @@ void writeDataset(const char* dataDir, const char* launchPath, const LaunchValue
     if (!formatLaunch(text, sizeof text, launch)) importFail("the launch file is too long\n");
     joinPath(path, dataDir, options.name, ".tmp");
     writeFile(path, text, strlen(text));
-    writeFile(launchPath, text, strlen(text));
+    if (!options.folderInMemory) writeFile(launchPath, text, strlen(text));
 }
 
 // Heights in metres from the source's unit: its own scale and offset are in that unit, a
@@ -302,7 +333,7 @@ void trimToData(SourceExtent* extent, int* cols, int* rows) {
     extent->north = north - box.firstRow * cellHeight;
     extent->south = north - (box.lastRow + 1) * cellHeight;
     if (options.cols != 0) {
-        readHeightBand(*extent, *cols, *rows);
+        sampledRead = readHeightBand(*extent, *cols, *rows) || sampledRead;
         return;
     }
     cropToBox(*cols, box);
@@ -327,6 +358,7 @@ double bodyRadius(const HeightSource& source) {
 
 void runImport(const ImportOptions& given) {
     options = given;
+    sampledRead = false;
     char problem[512];
     if (importOptionsProblem(options, problem, sizeof problem) != nullptr) {
         importFail("%s\n", problem);
@@ -337,7 +369,7 @@ void runImport(const ImportOptions& given) {
     joinPath(launchPath, viewerDir, "Ulvaro.tmp", "");
 
     HeightSource source;
-    openHeightSource(options.source, options.hasNoData, options.noData, &source);
+    openHeightSource(options.source, options.hasNoData, options.noData, options.readLimit, &source);
     printf("Source     %s (%s, %s): %d x %d points\n", options.source, source.driver,
            referencingText(source.referencing), source.storedWidth, source.storedHeight);
     SourceExtent extent = findExtent(source);
@@ -349,7 +381,7 @@ void runImport(const ImportOptions& given) {
         printf("Reproject  from %s to longitude and latitude on %s\n", source.projection,
                source.hasRadius ? source.datum : "its datum");
         if (cols == 0) chooseGridSize(source.width, source.height, false, &cols, &rows);
-        readHeightBand(extent, cols, rows);
+        sampledRead = readHeightBand(extent, cols, rows);
         if (!options.hasArea) trimToData(&extent, &cols, &rows);
         source.width = cols;
         source.height = rows;
@@ -366,8 +398,12 @@ void runImport(const ImportOptions& given) {
     double scale = 1.0;
     double offset = 0.0;
     heightConversion(source, &scale, &offset);
+    if (!warped) sampledRead = readHeightBand(extent, cols, rows);
+    // A source past the read limit had no range scan: the values read stand in for its cells.
+    if (!source.hasNoData && !source.hasRange) {
+        source.hasRange = rangeOfValues(cols * rows, &source.lowest, &source.highest);
+    }
     warnOfUntaggedNoData(source);
-    if (!warped) readHeightBand(extent, cols, rows);
     HeightReport report;
     if (!buildHeights(cols, rows, scale, offset, extent.southUp, extent.eastLeft, &report)) {
         importFail("band 1 of %s holds no valid height\n", options.source);
@@ -419,13 +455,15 @@ void runImport(const ImportOptions& given) {
 
     char dataDir[PATH_MAX];
     prepareDataFolder(viewerDir, dataDir);
-    const LaunchValues launch = {options.name, dataDir,          low,          mid,
+    const char* launchFolder = options.folderInMemory ? "./" : dataDir;
+    const LaunchValues launch = {options.name, launchFolder,     low,          mid,
                                  high,         options.seaLevel, exaggeration, cols,
                                  rows,         sphere ? 1 : 0,   "i16"};
     writeDataset(dataDir, launchPath, launch, area, wholeGlobe, extras);
     if (wantCull) {
         char cullPath[PATH_CAP];
         joinPath(cullPath, dataDir, "Mars.cul", "");
-        runMakeCull(makeCull, launchPath, cullPath);
+        runMakeCull(makeCull, dataDir, cullPath);
     }
+    guardGdalFiles(false);
 }

@@ -1,8 +1,14 @@
 #include "tools/import_dem/import_options.h"
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "data/grid.h"
 #include "tools/import_dem/dem_grid.h"
@@ -27,7 +33,121 @@ const char* sentence(char* text, size_t cap, const char* format, ...) {
     return text;
 }
 
+// Reads the run of digits at p and returns its end; *value is their number, held at LLONG_MAX
+// once it is past any number an option takes, so a long run cannot wrap.
+const char* scanDigits(const char* p, long long* value) {
+    *value = 0;
+    for (; isdigit(static_cast<unsigned char>(*p)); p++) {
+        const int digit = *p - '0';
+        *value = *value > (LLONG_MAX - digit) / 10 ? LLONG_MAX : *value * 10 + digit;
+    }
+    return p;
+}
+
+// Plain decimal notation from p to end: an optional "-", digits with an optional fraction, an
+// optional exponent. strtod alone would also take spaces, "+", "0x1p3", "inf" and "nan".
+bool plainDecimal(const char* p, const char* end) {
+    if (p < end && *p == '-') p++;
+    int digits = 0;
+    for (; p < end && isdigit(static_cast<unsigned char>(*p)); p++)
+        digits++;
+    if (p < end && *p == '.') {
+        for (p++; p < end && isdigit(static_cast<unsigned char>(*p)); p++)
+            digits++;
+    }
+    if (digits == 0) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        p++;
+        if (p < end && (*p == '-' || *p == '+')) p++;
+        if (p == end || !isdigit(static_cast<unsigned char>(*p))) return false;
+        while (p < end && isdigit(static_cast<unsigned char>(*p)))
+            p++;
+    }
+    return p == end;
+}
+
+// The real number written from text to end, or a problem.
+const char* parseReal(const char* option, const char* text, const char* end, double* out,
+                      char* problem, size_t cap) {
+    const std::string_view shown(text, static_cast<size_t>(end - text));
+    if (!plainDecimal(text, end)) {
+        return sentence(problem, cap, "%s wants a number, not \"%.*s\"", option,
+                        static_cast<int>(shown.size()), shown.data());
+    }
+    char copy[64];
+    if (shown.size() >= sizeof copy) {
+        return sentence(problem, cap, "%s: \"%.*s\" is too long for a number", option,
+                        static_cast<int>(shown.size()), shown.data());
+    }
+    memcpy(copy, text, shown.size());
+    copy[shown.size()] = '\0';
+    errno = 0;
+    const double value = strtod(copy, nullptr);
+    if (errno == ERANGE || !std::isfinite(value)) {
+        return sentence(problem, cap, "%s %s is out of range", option, copy);
+    }
+    *out = value;
+    return nullptr;
+}
+
 }  // namespace
+
+const char* parseWholeOption(const char* option, const char* text, int* out, char* problem,
+                             size_t cap) {
+    const bool negative = text[0] == '-';
+    long long value = 0;
+    const char* digits = text + (negative ? 1 : 0);
+    const char* end = scanDigits(digits, &value);
+    if (end == digits || *end != '\0') {
+        return sentence(problem, cap, "%s wants a whole number, not \"%s\"", option, text);
+    }
+    if (negative) value = -value;
+    if (value < INT_MIN || value > INT_MAX) {
+        return sentence(problem, cap, "%s %s is out of range", option, text);
+    }
+    *out = static_cast<int>(value);
+    return nullptr;
+}
+
+const char* parseRealOption(const char* option, const char* text, double* out, char* problem,
+                            size_t cap) {
+    return parseReal(option, text, text + strlen(text), out, problem, cap);
+}
+
+const char* parseRealsOption(const char* option, const char* text, int count, double* out,
+                             char* problem, size_t cap) {
+    const char* rest = text;
+    for (int k = 0; k < count; k++) {
+        const char* comma = strchr(rest, ',');
+        if ((comma == nullptr) != (k == count - 1)) {
+            return sentence(problem, cap, "%s wants %d numbers separated by commas, not \"%s\"",
+                            option, count, text);
+        }
+        const char* end = comma != nullptr ? comma : rest + strlen(rest);
+        if (parseReal(option, rest, end, &out[k], problem, cap) != nullptr) return problem;
+        rest = end + 1;
+    }
+    return nullptr;
+}
+
+const char* parseSizeOption(const char* option, const char* text, int* cols, int* rows,
+                            char* problem, size_t cap) {
+    long long sides[2] = {0, 0};
+    const char* colsEnd = scanDigits(text, &sides[0]);
+    const char* rowsEnd = *colsEnd == 'x' ? scanDigits(colsEnd + 1, &sides[1]) : colsEnd;
+    if (colsEnd == text || *colsEnd != 'x' || rowsEnd == colsEnd + 1 || *rowsEnd != '\0') {
+        return sentence(problem, cap, "%s wants COLSxROWS, not \"%s\"", option, text);
+    }
+    for (long long side : sides) {
+        if (side < 2 || side > MAX_GRID) {
+            return sentence(problem, cap, "%s %s is outside 2 to %d a side", option, text,
+                            MAX_GRID);
+        }
+    }
+    *cols = static_cast<int>(sides[0]);
+    *rows = static_cast<int>(sides[1]);
+    return nullptr;
+}
 
 ImportOptions defaultImportOptions() {
     ImportOptions o = {};
@@ -35,6 +155,7 @@ ImportOptions defaultImportOptions() {
     o.scale = 1.0;
     o.seaLevel = -32000;
     o.shape = -1;
+    o.readLimit = DEFAULT_READ_LIMIT;
     return o;
 }
 
@@ -50,7 +171,9 @@ const char* importOptionsProblem(const ImportOptions& o, char* text, size_t cap)
                               {"--texture", o.texture},
                               {"--make-cull", o.makeCull}};
     for (const auto& path : paths) {
-        if (path[1] != nullptr && hasControlCharacter(path[1])) {
+        // Folders handed over in memory are never written into a line-based file.
+        const bool inMemory = o.folderInMemory && (path[1] == o.viewerDir || path[1] == o.dataDir);
+        if (path[1] != nullptr && !inMemory && hasControlCharacter(path[1])) {
             return sentence(text, cap, "%s path holds a control character", path[0]);
         }
     }
@@ -92,6 +215,9 @@ const char* importOptionsProblem(const ImportOptions& o, char* text, size_t cap)
     if (o.seaLevel < LOWEST_SEA || o.seaLevel > HIGHEST_HEIGHT) {
         return sentence(text, cap, "--sea %d is outside %d to %g m", o.seaLevel, LOWEST_SEA,
                         HIGHEST_HEIGHT);
+    }
+    if (!(o.readLimit >= 1.0)) {
+        return sentence(text, cap, "--read-limit %g must be at least 1 cell", o.readLimit);
     }
     if (o.exaggeration < 0 || o.exaggeration > HIGHEST_EXAGGERATION) {
         return sentence(text, cap, "--exaggeration %d is outside 1 to %d", o.exaggeration,

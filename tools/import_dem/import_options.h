@@ -4,6 +4,10 @@
 
 #include <cstddef>
 
+// Sources of more cells than this are read through their overviews or sampled, never cell by
+// cell: two giga-cells, some seconds of reading.
+constexpr double DEFAULT_READ_LIMIT = 2e9;
+
 struct ImportOptions {
     const char* source;
     const char* name;
@@ -27,10 +31,37 @@ struct ImportOptions {
     const char* texture;
     const char* makeCull;
     bool noCull;
+    double readLimit;  // cells; see DEFAULT_READ_LIMIT
+    // The caller hands the viewer the data folder itself, as `ulvaro FILE` does, rather than
+    // through a launch file: none is written beside the viewer, and the dataset's own names
+    // its folder "./", the folder it lies in, so the folders may hold any character and length.
+    bool folderInMemory;
 };
 
 // The options of an import that sets nothing but its source and name.
 ImportOptions defaultImportOptions();
+
+// The checked conversions of an option's text, which every command line that takes import
+// options uses for every number it takes: the whole text must be the number, written in plain
+// decimal ("-12", "2.5", "1e3"), with no space, no "+", no hexadecimal, no "inf" or "nan".
+// Each returns nullptr once it has set its result, or the sentence naming the option and the
+// text as given, written into problem.
+
+// A whole number within int.
+const char* parseWholeOption(const char* option, const char* text, int* out, char* problem,
+                             size_t cap);
+
+// A finite real number.
+const char* parseRealOption(const char* option, const char* text, double* out, char* problem,
+                            size_t cap);
+
+// count real numbers separated by commas, "a,b,c".
+const char* parseRealsOption(const char* option, const char* text, int count, double* out,
+                             char* problem, size_t cap);
+
+// A grid size "COLSxROWS", each side 2 to MAX_GRID.
+const char* parseSizeOption(const char* option, const char* text, int* cols, int* rows,
+                            char* problem, size_t cap);
 
 // What is wrong with the options, as a sentence naming the option and its value, or nullptr.
 // Every number must keep to what the viewer's grid and launch file hold, and every path and

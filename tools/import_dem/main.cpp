@@ -3,16 +3,13 @@
 // viewer, optionally a texture map, and for a full-size whole globe its cull table.
 #include <getopt.h>
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/platform.h"
 #include "app/version.h"
-#include "data/grid.h"
 #include "tools/import_dem/import.h"
 
 namespace {
@@ -38,6 +35,8 @@ const char* const USAGE =
     "  -t, --texture IMAGE     8-bit colour image of the same area, for the texture map\n"
     "      --make-cull PATH    the cull table maker (default: make_cull beside import_dem)\n"
     "      --no-cull           do not make a cull table\n"
+    "      --read-limit CELLS  sources of more cells are read through their overviews, or\n"
+    "                          sampled (default: 2e9)\n"
     "  -h, --help              this text\n"
     "      --version           the importer's version\n";
 
@@ -56,46 +55,25 @@ void usageFail(const char* format, ...) {
     exit(2);
 }
 
-double numberArg(const char* option, const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) {
-        usageFail("%s wants a number, not \"%s\"", option, text);
-    }
-    return value;
-}
-
-int wholeArg(const char* option, const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < INT_MIN || value > INT_MAX) {
-        usageFail("%s wants a whole number, not \"%s\"", option, text);
-    }
-    return static_cast<int>(value);
-}
-
-// Splits "a,b,c" into count numbers.
-void listArg(const char* option, const char* text, int count, double* out) {
-    char copy[256];
-    if (snprintf(copy, sizeof copy, "%s", text) >= static_cast<int>(sizeof copy)) {
-        usageFail("%s: \"%s\" is too long", option, text);
-    }
-    char* rest = copy;
-    for (int k = 0; k < count; k++) {
-        char* comma = strchr(rest, ',');
-        if ((comma == nullptr) != (k == count - 1)) {
-            usageFail("%s wants %d numbers separated by commas, not \"%s\"", option, count, text);
-        }
-        if (comma != nullptr) *comma = '\0';
-        out[k] = numberArg(option, rest);
-        rest = comma != nullptr ? comma + 1 : rest;
-    }
+// Stops with the usage when a checked conversion found a problem.
+void check(const char* problem) {
+    if (problem != nullptr) usageFail("%s", problem);
 }
 
 void parseOptions(int argc, char** argv) {
-    enum { SCALE = 1000, OFFSET, NODATA, AREA, THRESHOLDS, SEA, SPHERE, FLAT, MAKE_CULL, NO_CULL };
+    enum {
+        SCALE = 1000,
+        OFFSET,
+        NODATA,
+        AREA,
+        THRESHOLDS,
+        SEA,
+        SPHERE,
+        FLAT,
+        MAKE_CULL,
+        NO_CULL,
+        READ_LIMIT
+    };
     static const option longOptions[] = {
         {"viewer", required_argument, nullptr, 'v'},
         {"data", required_argument, nullptr, 'd'},
@@ -112,12 +90,14 @@ void parseOptions(int argc, char** argv) {
         {"texture", required_argument, nullptr, 't'},
         {"make-cull", required_argument, nullptr, MAKE_CULL},
         {"no-cull", no_argument, nullptr, NO_CULL},
+        {"read-limit", required_argument, nullptr, READ_LIMIT},
         {"help", no_argument, nullptr, 'h'},
         // Long only: -V is not in the short options below.
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
+    char problem[512];
     int c;
     while ((c = getopt_long(argc, argv, ":v:d:s:x:t:h", longOptions, nullptr)) != -1) {
         switch (c) {
@@ -127,40 +107,40 @@ void parseOptions(int argc, char** argv) {
             case 'd':
                 options.dataDir = optarg;
                 break;
-            case 's': {
-                int used = 0;
-                if (sscanf(optarg, "%dx%d%n", &options.cols, &options.rows, &used) != 2 ||
-                    optarg[used] != '\0' || options.cols < 2 || options.rows < 2 ||
-                    options.cols > MAX_GRID || options.rows > MAX_GRID) {
-                    usageFail("--size wants COLSxROWS, each 2 to %d, not \"%s\"", MAX_GRID, optarg);
-                }
+            case 's':
+                check(parseSizeOption("--size", optarg, &options.cols, &options.rows, problem,
+                                      sizeof problem));
                 break;
-            }
             case SCALE:
                 options.hasScale = true;
-                options.scale = numberArg("--scale", optarg);
+                check(parseRealOption("--scale", optarg, &options.scale, problem, sizeof problem));
                 break;
             case OFFSET:
                 options.hasOffset = true;
-                options.offset = numberArg("--offset", optarg);
+                check(
+                    parseRealOption("--offset", optarg, &options.offset, problem, sizeof problem));
                 break;
             case NODATA:
                 options.hasNoData = true;
-                options.noData = numberArg("--nodata", optarg);
+                check(
+                    parseRealOption("--nodata", optarg, &options.noData, problem, sizeof problem));
                 break;
             case AREA:
                 options.hasArea = true;
-                listArg("--area", optarg, 4, options.area);
+                check(parseRealsOption("--area", optarg, 4, options.area, problem, sizeof problem));
                 break;
             case THRESHOLDS:
                 options.hasThresholds = true;
-                listArg("--thresholds", optarg, 3, options.thresholds);
+                check(parseRealsOption("--thresholds", optarg, 3, options.thresholds, problem,
+                                       sizeof problem));
                 break;
             case SEA:
-                options.seaLevel = wholeArg("--sea", optarg);
+                check(
+                    parseWholeOption("--sea", optarg, &options.seaLevel, problem, sizeof problem));
                 break;
             case 'x':
-                options.exaggeration = wholeArg("--exaggeration", optarg);
+                check(parseWholeOption("--exaggeration", optarg, &options.exaggeration, problem,
+                                       sizeof problem));
                 break;
             case SPHERE:
                 options.shape = 1;
@@ -176,6 +156,10 @@ void parseOptions(int argc, char** argv) {
                 break;
             case NO_CULL:
                 options.noCull = true;
+                break;
+            case READ_LIMIT:
+                check(parseRealOption("--read-limit", optarg, &options.readLimit, problem,
+                                      sizeof problem));
                 break;
             case 'h':
                 fputs(USAGE, stdout);
@@ -193,7 +177,6 @@ void parseOptions(int argc, char** argv) {
     options.source = argv[optind];
     options.name = argv[optind + 1];
 
-    char problem[512];
     if (importOptionsProblem(options, problem, sizeof problem) != nullptr) {
         usageFail("%s", problem);
     }
@@ -202,6 +185,8 @@ void parseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard stream must not hand its number to a file the import writes.
+    secureStandardStreams();
     parseOptions(argc, argv);
     runImport(options);
     return 0;
