@@ -5,11 +5,14 @@
 #include <cstring>
 
 const char* const VIEWER_USAGE =
-    "usage: ulvaro [FILE [options]]\n"
+    "usage: ulvaro [FILE... [options]]\n"
+    "       ulvaro --clear-cache\n"
     "Without FILE, shows the dataset that the launch file Ulvaro.tmp beside the viewer names.\n"
     "With FILE, any raster GDAL opens (GeoTIFF, a PDS3 label, SRTM HGT, ASCII grid, ENVI, a\n"
     "VRT, ...), imports it into $XDG_CACHE_HOME/ulvaro/ (~/.cache/ulvaro/) and shows it; the\n"
-    "same unchanged file opens from there again without an import. Settings come from\n"
+    "same unchanged file opens from there again without an import. Enter looks closer at the\n"
+    "part in view, read again at the source's own resolution, Backspace goes back; with several\n"
+    "files, Page Down and Page Up show the next and the previous. Settings come from\n"
     "$XDG_CONFIG_HOME/ulvaro/Ulvaro.ini (~/.config/ulvaro/), made with the defaults on first\n"
     "use; screenshots go to screenshots/ in the current folder.\n"
     "  -s, --size COLSxROWS    grid size, at most 1404 a side (default: the source's shape\n"
@@ -25,6 +28,9 @@ const char* const VIEWER_USAGE =
     "                          sampled (default: 2e9)\n"
     "      --wait SECONDS      how long to wait for another viewer's import of the same file\n"
     "                          (default: 300)\n"
+    "      --cache-size MB     what the cache may hold; the imports opened least recently go\n"
+    "                          first (default: $ULVARO_CACHE_SIZE, else 2048)\n"
+    "      --clear-cache       empty the cache and end\n"
     "  -h, --help              this text\n"
     "      --version           the viewer's version\n"
     "freeglut's own options, such as -display DISPLAY and -geometry WxH+X+Y, work too.\n";
@@ -42,6 +48,8 @@ enum class Option {
     area,
     readLimit,
     wait,
+    cacheSize,
+    clearCache,
     help,
     version
 };
@@ -65,6 +73,8 @@ const OptionName OPTIONS[] = {
     {"--area", Option::area, true},
     {"--read-limit", Option::readLimit, true},
     {"--wait", Option::wait, true},
+    {"--cache-size", Option::cacheSize, true},
+    {"--clear-cache", Option::clearCache, false},
     {"-h", Option::help, false},
     {"--help", Option::help, false},
     {"--version", Option::version, false},
@@ -139,6 +149,13 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
             check(out, parseWholeOption(name, value, &out->waitSeconds, problem, sizeof problem));
             if (out->waitSeconds < 0) refuse(out, "%s %s must be 0 or more", name, value);
             break;
+        case Option::cacheSize:
+            check(out, parseRealOption(name, value, &out->cacheMegabytes, problem, sizeof problem));
+            if (out->cacheMegabytes < 0.0) refuse(out, "%s %s must be 0 or more", name, value);
+            break;
+        case Option::clearCache:
+            out->action = CommandAction::clearCache;
+            break;
         case Option::help:
             out->action = CommandAction::help;
             break;
@@ -165,7 +182,6 @@ const GlutOption* findGlutOption(const char* arg) {
 void parse(int argc, char** argv, CommandLine* out) {
     bool ownOptions = false;
     bool optionsEnd = false;
-    const char* file = nullptr;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
         const GlutOption* glut = optionsEnd ? nullptr : findGlutOption(arg);
@@ -181,9 +197,9 @@ void parse(int argc, char** argv, CommandLine* out) {
             continue;
         }
         if (optionsEnd || arg[0] != '-' || arg[1] == '\0') {
-            if (file != nullptr)
-                refuse(out, "give one terrain file, not \"%s\" and \"%s\"", file, arg);
-            file = arg;
+            if (out->fileCount == MAX_SESSION_FILES)
+                refuse(out, "give at most %d terrain files", MAX_SESSION_FILES);
+            out->files[out->fileCount++] = arg;
             continue;
         }
         // --name=value or --name value
@@ -208,15 +224,20 @@ void parse(int argc, char** argv, CommandLine* out) {
             refuse(out, "%s takes no value", name);
         }
         applyOption(out, option->option, name, value);
-        ownOptions = true;
+        if (option->option != Option::clearCache) ownOptions = true;
     }
     if (out->action == CommandAction::help || out->action == CommandAction::version) return;
-    if (file == nullptr) {
+    if (out->action == CommandAction::clearCache) {
+        if (out->fileCount > 0 || ownOptions)
+            refuse(out, "--clear-cache takes no file and no option");
+        return;
+    }
+    if (out->fileCount == 0) {
         if (ownOptions) refuse(out, "the options need a terrain FILE to import");
         return;
     }
     out->action = CommandAction::openFile;
-    out->import.source = file;
+    out->import.source = out->files[0];
     // The dataset's name is chosen later, from the file's; any valid name checks the rest.
     out->import.name = "terrain";
     char problem[sizeof out->problem];
@@ -230,7 +251,9 @@ void parse(int argc, char** argv, CommandLine* out) {
 void parseCommandLine(int argc, char** argv, CommandLine* out) {
     out->action = CommandAction::launchFile;
     out->import = defaultImportOptions();
+    out->fileCount = 0;
     out->waitSeconds = DEFAULT_WAIT_SECONDS;
+    out->cacheMegabytes = CACHE_MEGABYTES_UNSET;
     out->glutArgc = argc > 0 ? 1 : 0;
     out->problem[0] = '\0';
     try {
@@ -239,4 +262,24 @@ void parseCommandLine(int argc, char** argv, CommandLine* out) {
         out->action = CommandAction::refuse;
     }
     if (out->action == CommandAction::launchFile) out->glutArgc = argc;
+}
+
+bool cacheLimitMegabytes(const CommandLine& line, const char* variable, double* megabytes,
+                         char* problem, size_t cap) {
+    *megabytes = DEFAULT_CACHE_MEGABYTES;
+    if (line.cacheMegabytes != CACHE_MEGABYTES_UNSET) {
+        *megabytes = line.cacheMegabytes;
+        return true;
+    }
+    if (variable == nullptr) return true;
+    double value = 0.0;
+    if (parseRealOption(CACHE_SIZE_VARIABLE, variable, &value, problem, cap) != nullptr) {
+        return false;
+    }
+    if (value < 0.0) {
+        snprintf(problem, cap, "%s %s must be 0 or more", CACHE_SIZE_VARIABLE, variable);
+        return false;
+    }
+    *megabytes = value;
+    return true;
 }

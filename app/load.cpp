@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/console.h"
 #include "app/platform.h"
@@ -17,6 +18,7 @@
 #include "data/settings.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
+#include "render/trackball.h"
 #include "ui/markers.h"
 
 void buildTerrain() {
@@ -29,11 +31,41 @@ void buildTerrain() {
     buildPickColours();
 }
 
+namespace {
+
+// What a reload keeps of the user's own choices: applied after the loader's start values and
+// the preset, before anything is built from them.
+const ViewerState* keptChoices = nullptr;
+
+void applyKeptChoices() {
+    if (keptChoices == nullptr) return;
+    const ViewerState& k = *keptChoices;
+    viewer.hudMode = k.hudMode;
+    viewer.drawMode = k.drawMode;
+    viewer.primitive = k.primitive;
+    viewer.lightingOn = k.lightingOn;
+    viewer.specularOn = k.specularOn;
+    viewer.directionalLight = k.directionalLight;
+    viewer.autoResolution = k.autoResolution;
+    viewer.targetResolution = k.targetResolution;
+    viewer.resolution = k.resolution;
+    viewer.normalFactor = k.normalFactor;
+    viewer.contoursOn = k.contoursOn;
+    viewer.contourInterval = k.contourInterval;
+    // The texture map belongs to the dataset it came with.
+    if (k.colourScale >= 0 && k.colourScale <= 8) viewer.colourScale = k.colourScale;
+    // The rates run on from frame counts the loader's start values would put back to zero.
+    viewer.framesCounted = k.framesCounted;
+}
+
+}  // namespace
+
 void loadTerrain(const char* heightPath, bool withCullTable) {
     readDescription();
     setLoadStartValues();
     viewer.wholeGlobe = isWholeGlobe();
     applyBodyPreset();
+    applyKeptChoices();
     buildColourRamp(RAMP_STEPS);
     if (withCullTable && viewer.wholeGlobe && viewer.gridRows == MAX_GRID &&
         viewer.gridCols == MAX_GRID) {
@@ -68,4 +100,79 @@ void loadDataset(const char* heightPath) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
     loadTerrain(heightPath, true);
     printKeyList();
+}
+
+void reloadTerrain() {
+    static ViewerState kept;
+    kept = viewer;
+    viewer = ViewerState{};
+    setStartValues();
+    // Start-up's part, as the caller set it for the new dataset.
+    memcpy(viewer.exeDir, kept.exeDir, sizeof viewer.exeDir);
+    memcpy(viewer.datasetName, kept.datasetName, sizeof viewer.datasetName);
+    memcpy(viewer.dataDir, kept.dataDir, sizeof viewer.dataDir);
+    viewer.launchLow = kept.launchLow;
+    viewer.launchMid = kept.launchMid;
+    viewer.launchHigh = kept.launchHigh;
+    viewer.seaLevel = kept.seaLevel;
+    viewer.exaggeration = kept.exaggeration;
+    viewer.gridCols = kept.gridCols;
+    viewer.gridRows = kept.gridRows;
+    viewer.sphereFlag = kept.sphereFlag;
+    memcpy(viewer.heightExt, kept.heightExt, sizeof viewer.heightExt);
+    memcpy(viewer.screenshotDir, kept.screenshotDir, sizeof viewer.screenshotDir);
+    viewer.makeShotFolder = kept.makeShotFolder;
+    memcpy(viewer.settingsPath, kept.settingsPath, sizeof viewer.settingsPath);
+    memcpy(viewer.descriptionPath, kept.descriptionPath, sizeof viewer.descriptionPath);
+    memcpy(viewer.heightPath, kept.heightPath, sizeof viewer.heightPath);
+    memcpy(viewer.texturePath, kept.texturePath, sizeof viewer.texturePath);
+    memcpy(viewer.cullPath, kept.cullPath, sizeof viewer.cullPath);
+    viewer.bodyName = kept.bodyName;
+    viewer.terrainKeys = kept.terrainKeys;
+    // File mode's files and levels, which the caller keeps.
+    memcpy(viewer.files, kept.files, sizeof viewer.files);
+    viewer.fileCount = kept.fileCount;
+    viewer.fileIndex = kept.fileIndex;
+    memcpy(viewer.levels, kept.levels, sizeof viewer.levels);
+    viewer.levelCount = kept.levelCount;
+    // The settings file's, read once at start-up.
+    memcpy(viewer.backgroundColour, kept.backgroundColour, sizeof viewer.backgroundColour);
+    viewer.turnFrames = kept.turnFrames;
+    // The window and the renderer's state of it, which the dataset does not touch.
+    viewer.frustumHalfWidth = kept.frustumHalfWidth;
+    viewer.frustumHalfHeight = kept.frustumHalfHeight;
+    viewer.windowedWidth = kept.windowedWidth;
+    viewer.windowedHeight = kept.windowedHeight;
+    viewer.trackballWidth = kept.trackballWidth;
+    viewer.trackballHeight = kept.trackballHeight;
+    viewer.fullScreen = kept.fullScreen;
+    viewer.savedWindowX = kept.savedWindowX;
+    viewer.savedWindowY = kept.savedWindowY;
+    memcpy(viewer.lightPosition, kept.lightPosition, sizeof viewer.lightPosition);
+    memcpy(viewer.lightTrackball.matrix, kept.lightTrackball.matrix,
+           sizeof viewer.lightTrackball.matrix);
+    viewer.mouseX = kept.mouseX;
+    viewer.mouseY = kept.mouseY;
+    viewer.pointerInWindow = kept.pointerInWindow;
+    viewer.helpShown = kept.helpShown;
+    // The rates run on, and so do a screenshot sequence and the numbers of the files written.
+    viewer.framesCounted = kept.framesCounted;
+    viewer.framesAtUpdate = kept.framesAtUpdate;
+    viewer.lastUpdateSeconds = kept.lastUpdateSeconds;
+    memcpy(viewer.fpsText, kept.fpsText, sizeof viewer.fpsText);
+    memcpy(viewer.tpsText, kept.tpsText, sizeof viewer.tpsText);
+    viewer.recording = kept.recording;
+    viewer.shotNumber = kept.shotNumber;
+    viewer.listFile = kept.listFile;
+    viewer.shotTour = kept.shotTour;
+    viewer.profileNumber = kept.profileNumber;
+
+    printf("\nLOADING");
+    keptChoices = &kept;
+    loadTerrain(viewer.heightPath, true);
+    keptChoices = nullptr;
+    initRotation();
+    memcpy(viewer.lightTrackball.matrix, kept.lightTrackball.matrix,
+           sizeof viewer.lightTrackball.matrix);
+    fflush(stdout);
 }

@@ -126,6 +126,40 @@ void layoutColourBar(HudLayout* layout, float centre) {
     }
 }
 
+// A length on the ground, in metres or kilometres to two or three figures.
+void formatGroundLength(double metres, char* out, size_t cap) {
+    if (metres < 10.0) {
+        snprintf(out, cap, "%.1f m", metres);
+    } else if (metres < 1000.0) {
+        snprintf(out, cap, "%.0f m", metres);
+    } else if (metres < 10000.0) {
+        snprintf(out, cap, "%.1f km", metres / 1000.0);
+    } else {
+        snprintf(out, cap, "%.0f km", metres / 1000.0);
+    }
+}
+
+// In file mode: the file shown (with its place among several) in the label's place, where a
+// landmark's name on a globe takes precedence, and the level of detail with its cell size.
+void layoutFileTexts(HudLayout* layout) {
+    if (viewer.wholeGlobe && viewer.placeLabel[0] != '\0') {
+        addText(layout, COLUMN_X, 1.14f, "%s", viewer.placeLabel);
+    } else {
+        const char* path = viewer.files[viewer.fileIndex];
+        const char* slash = strrchr(path, '/');
+        const char* name = slash != nullptr ? slash + 1 : path;
+        if (viewer.fileCount > 1) {
+            addText(layout, COLUMN_X, 1.14f, "%s  %d of %d", name, viewer.fileIndex + 1,
+                    viewer.fileCount);
+        } else {
+            addText(layout, COLUMN_X, 1.14f, "%s", name);
+        }
+    }
+    char size[64];
+    cellSizeText(size, sizeof size);
+    addText(layout, COLUMN_X, 1.06f, "Detail %d: %s cells", viewer.levelCount, size);
+}
+
 void drawCross() {
     static const float corners[12][2] = {
         {-0.01f, 0.05f}, {0.01f, 0.05f},  {0.0f, 0.01f},    {-0.01f, -0.05f},
@@ -228,6 +262,25 @@ float centreHeight() {
     return cells[cellIndex(c, r)].height + viewer.heightMin;
 }
 
+void cellSizeText(char* out, size_t cap) {
+    const double metresPerDegree = viewer.bodyRadiusKm * 1000.0 * RADIANS_PER_DEGREE;
+    const double middle = 0.5 * (viewer.exactNorth + viewer.exactSouth) * RADIANS_PER_DEGREE;
+    const double across = std::fabs(viewer.exactEast - viewer.exactWest) / viewer.gridCols *
+                          metresPerDegree * std::cos(middle);
+    const double down =
+        std::fabs(viewer.exactNorth - viewer.exactSouth) / viewer.gridRows * metresPerDegree;
+    char first[32];
+    char second[32];
+    if (std::fabs(across - down) <= 0.1 * std::fmax(across, down)) {
+        formatGroundLength(std::sqrt(across * down), first, sizeof first);
+        snprintf(out, cap, "%s", first);
+        return;
+    }
+    formatGroundLength(across, first, sizeof first);
+    formatGroundLength(down, second, sizeof second);
+    snprintf(out, cap, "%s x %s", first, second);
+}
+
 float colourBarPosition(float height) {
     if (height > viewer.colourHigh) return 128.0f;
     if (height < viewer.colourLow) return 0.0f;
@@ -264,8 +317,12 @@ void layoutHud(HudLayout* layout) {
         layout->cross = true;
         if (!earth) addText(layout, 0.9f, 0.98f, "Alt: %d", static_cast<int>(centre));
     }
-    addText(layout, COLUMN_X, 1.14f, "%s",
-            viewer.wholeGlobe ? viewer.placeLabel : viewer.datasetName);
+    if (viewer.fileCount > 0) {
+        layoutFileTexts(layout);
+    } else {
+        addText(layout, COLUMN_X, 1.14f, "%s",
+                viewer.wholeGlobe ? viewer.placeLabel : viewer.datasetName);
+    }
     if (viewer.colourScale != 9) layoutColourBar(layout, centre);
 }
 

@@ -12,10 +12,6 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr double DEGREES_PER_RADIAN = 180.0 / PI;
-constexpr double BODY_RADIUS = 45.0;
-constexpr double PATCH_SIZE = 100.0;
-constexpr double NEAR_PLANE = 1.0;
-constexpr double FAR_PLANE = 400.0;
 // The vertex builder nudges every point along the surface by up to this much.
 constexpr double NUDGE = 0.05;
 // Samples per grid cell along the ray: two, so no cell is stepped over.
@@ -302,6 +298,10 @@ bool castTerrainRay(const double origin[3], const double direction[3], double* c
     *col = best.col;
     *row = best.row;
     return true;
+}
+
+void groundGridPosition(const double point[3], double* col, double* row) {
+    gridPositionOf(currentGeometry(), point, col, row);
 }
 
 void readPointer(int x, int y, PointerReading* reading) {

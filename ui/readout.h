@@ -7,6 +7,13 @@
 
 #include "app/viewer_state.h"
 
+// The scene as the vertex builder and the projection lay it out: the sphere's radius, the flat
+// patch's side, the frustum's near and far planes.
+constexpr double BODY_RADIUS = 45.0;
+constexpr double PATCH_SIZE = 100.0;
+constexpr double NEAR_PLANE = 1.0;
+constexpr double FAR_PLANE = 400.0;
+
 // The reading itself is a PointerReading (app/viewer_state.h), where the HUD keeps the last one.
 
 // The ray through the centre of window pixel (x, y), from the eye, in the body's own
@@ -23,3 +30,8 @@ bool castTerrainRay(const double origin[3], const double direction[3], double* c
 // The reading for window pixel (x, y) with the current window size, projection and body
 // rotation.
 void readPointer(int x, int y, PointerReading* reading);
+
+// The fractional grid column and row of a point of the ground as the vertex builder lays it
+// out, in the body's own coordinates: on the sphere any point, turned onto the body's surface
+// along its radius; on the flat patch a point of its plane.
+void groundGridPosition(const double point[3], double* col, double* row);

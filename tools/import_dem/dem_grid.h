@@ -51,6 +51,23 @@ bool looksLikeDegrees(const SourceExtent& extent);
 // True when the extent spans the whole body, 360 by 180 degrees, give or take a pixel.
 bool spansWholeGlobe(const SourceExtent& extent);
 
+// A window of a source's own cells, in its own row and column order.
+struct CellWindow {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// The cells of a width x height source over extent that a window (west, east, north, south,
+// degrees) covers, grown outward to whole cells and to at least two a side, into read, and
+// the bounds of those cells into readExtent. On a whole globe the window is moved by whole
+// turns to start within the source and may run on past its last column into its first (x +
+// width up to twice the width); elsewhere it is cut to the source. False when nothing is left.
+// readExtent may be extent itself.
+bool windowCells(const SourceExtent& extent, int width, int height, bool wholeGlobe,
+                 const double window[4], CellWindow* read, SourceExtent* readExtent);
+
 // The viewer's area, in whole degrees.
 struct ImportArea {
     int west;
