@@ -54,6 +54,68 @@ TEST(ImportExtent, ReadsBoundsAndDirectionFromTheTransform) {
     }
 }
 
+// A window counts cells the way the source stores them: from the east edge in a source stored
+// east-left, from the south edge in one stored south-up; its bounds are those of the cells.
+TEST(ImportWindow, CellsCountFromWhereTheSourceStartsEachWay) {
+    struct Case {
+        const char* what;
+        double transform[6];
+        bool globe;
+        double window[4];  // west, east, north, south
+        CellWindow cells;
+        double bounds[4];
+    };
+    const Case cases[] = {
+        {"north-up",
+         {-85.0, 0.01, 0.0, 37.0, 0.0, -0.01},
+         false,
+         {-84.805, -84.7, 36.9, 36.75},
+         {19, 10, 11, 15},
+         {-84.81, -84.70, 36.90, 36.75}},
+        {"south-up",
+         {-85.0, 0.01, 0.0, 36.0, 0.0, 0.01},
+         false,
+         {-84.805, -84.7, 36.9, 36.75},
+         {19, 75, 11, 15},
+         {-84.81, -84.70, 36.90, 36.75}},
+        {"east-left",
+         {-84.0, -0.01, 0.0, 37.0, 0.0, -0.01},
+         false,
+         {-84.805, -84.7, 36.9, 36.75},
+         {70, 10, 11, 15},
+         {-84.81, -84.70, 36.90, 36.75}},
+        {"a globe, a turn to the west",
+         {0.0, 3.6, 0.0, 90.0, 0.0, -1.8},
+         true,
+         {-20, 10, 9, -9},
+         {94, 45, 9, 10},
+         {338.4, 370.8, 9.0, -9.0}},
+        {"a globe stored east-left, across its seam",
+         {360.0, -3.6, 0.0, 90.0, 0.0, -1.8},
+         true,
+         {350, 370, 9, -9},
+         {97, 45, 6, 10},
+         {-10.8, 10.8, 9.0, -9.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceExtent e;
+        ASSERT_TRUE(extentFromTransform(c.transform, 100, 100, &e));
+        CellWindow cells;
+        SourceExtent part;
+        ASSERT_TRUE(windowCells(e, 100, 100, c.globe, c.window, &cells, &part));
+        EXPECT_EQ(cells.x, c.cells.x);
+        EXPECT_EQ(cells.y, c.cells.y);
+        EXPECT_EQ(cells.width, c.cells.width);
+        EXPECT_EQ(cells.height, c.cells.height);
+        const double bounds[4] = {part.west, part.east, part.north, part.south};
+        for (int k = 0; k < 4; k++)
+            EXPECT_NEAR(bounds[k], c.bounds[k], 1e-9) << k;
+        EXPECT_EQ(part.southUp, e.southUp);
+        EXPECT_EQ(part.eastLeft, e.eastLeft);
+    }
+}
+
 TEST(ImportExtent, RefusesRotatedOrEmptyGrids) {
     SourceExtent e;
     const double rotated[6] = {0.0, 0.01, 0.002, 10.0, 0.0, -0.01};
