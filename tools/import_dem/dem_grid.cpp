@@ -14,7 +14,7 @@
 
 #include "app/viewer_state.h"
 
-double importValues[IMPORT_POINTS];
+float importValues[IMPORT_POINTS];
 uint8_t importValid[IMPORT_POINTS];
 uint8_t textureRead[textureMapSize(MAX_GRID, MAX_GRID)];
 int16_t importHeights[IMPORT_POINTS];
@@ -224,7 +224,7 @@ bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows
         for (int col = 0; col < cols; col++) {
             const int outCol = flipCols ? cols - 1 - col : col;
             const int i = row * cols + col;
-            const double metres = importValues[i] * scale + offset;
+            const double metres = static_cast<double>(importValues[i]) * scale + offset;
             int height = IMPORT_NODATA;
             if (importValid[i] && std::isfinite(metres)) {
                 const double rounded = std::round(metres);
@@ -257,8 +257,8 @@ bool rangeOfValues(int count, double* lowest, double* highest) {
     *highest = -HUGE_VAL;
     for (int i = 0; i < count; i++) {
         if (importValid[i] == 0 || std::isnan(importValues[i])) continue;
-        *lowest = std::fmin(*lowest, importValues[i]);
-        *highest = std::fmax(*highest, importValues[i]);
+        *lowest = std::fmin(*lowest, static_cast<double>(importValues[i]));
+        *highest = std::fmax(*highest, static_cast<double>(importValues[i]));
     }
     return *lowest <= *highest;
 }

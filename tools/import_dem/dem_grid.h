@@ -12,8 +12,9 @@
 
 constexpr int IMPORT_POINTS = MAX_GRID * MAX_GRID;
 
-// Resampled source values of band 1, row-major in the source's own row and column order.
-extern double importValues[IMPORT_POINTS];
+// Resampled source values of band 1, row-major in the source's own row and column order. Single
+// precision holds any height to far less than the metre the viewer keeps, in half the memory.
+extern float importValues[IMPORT_POINTS];
 // 1 where importValues holds a valid value, 0 where the source had no data.
 extern uint8_t importValid[IMPORT_POINTS];
 // Resampled texture image in the texture map's layout, but in the image's own order.

@@ -30,8 +30,9 @@
 namespace {
 
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
-// What the warp writes where no source cell lands, when the source has no NoData of its own.
-constexpr double WARP_NODATA = -1.0e300;
+// What the warp writes where no source cell lands, when the source has no NoData of its own:
+// not a number, which no height is.
+const double WARP_NODATA = std::nan("");
 
 // The open height source (a copy with a NoData tag when one was given by hand); one per run.
 GDALDatasetH heightDataset = nullptr;
@@ -48,9 +49,10 @@ double readLimit = DEFAULT_READ_LIMIT;
 char** sourceFiles = nullptr;
 
 // GDAL's block cache while the importer reads. A read goes through the source once, so a block
-// is seldom wanted again; a cache of GDAL's usual size (a twentieth of the memory) would only
-// fill with blocks, and making room for them costs more than the reading itself.
-constexpr GIntBig IMPORT_BLOCK_CACHE = 16 << 20;
+// is seldom wanted again: a few megabytes hold those the threads are at, tiled and compressed
+// sources as fast as with more. A cache of GDAL's usual size (a twentieth of the memory) only
+// fills with blocks, and making room for them costs more than the reading itself.
+constexpr GIntBig IMPORT_BLOCK_CACHE = 4 << 20;
 // A window of more cells than this is read by several threads, each its own band of the grid
 // through a handle of its own on the source; at most this many, and no more than the
 // processors there are.
@@ -358,7 +360,7 @@ void readPiece(const ReadPlan& plan, GDALDatasetH dataset, int cols, int rows, b
     }
     const size_t first = static_cast<size_t>(piece->firstRow) * cols;
     if (GDALRasterIOEx(band, GF_Read, plan.x, y, plan.width, height, importValues + first, cols,
-                       piece->rowCount, GDT_Float64, 0, 0, &extra) != CE_None) {
+                       piece->rowCount, GDT_Float32, 0, 0, &extra) != CE_None) {
         piece->failed = true;
         snprintf(piece->reason, sizeof piece->reason, "cannot read band 1 of %s: %s", heightPath,
                  gdalReason());
@@ -507,14 +509,15 @@ bool readWarpedBand(const SourceExtent& extent, int cols, int rows) {
     extra.pfnProgress = gdalProgress;
     extra.pProgressData = const_cast<char*>("reprojecting band 1");
     if (GDALRasterIOEx(GDALGetRasterBand(warped, 1), GF_Read, 0, 0, cols, rows, importValues, cols,
-                       rows, GDT_Float64, 0, 0, &extra) != CE_None) {
+                       rows, GDT_Float32, 0, 0, &extra) != CE_None) {
         refuseGuardedFile(heightPath);
         importFail("cannot reproject band 1 of %s: %s\n", heightPath, gdalReason());
     }
     GDALClose(warped);
     if (shrunk != nullptr) GDALClose(shrunk);
     for (int i = 0; i < cols * rows; i++)
-        importValid[i] = importValues[i] != noData && !std::isnan(importValues[i]);
+        importValid[i] =
+            importValues[i] != static_cast<float>(noData) && !std::isnan(importValues[i]);
     refuseGuardedFile(heightPath);
     return sampled;
 }

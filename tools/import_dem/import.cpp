@@ -252,7 +252,9 @@ void writeDataset(const char* dataDir, const char* launchPath, const LaunchValue
                   const ImportArea& area, bool wholeGlobe, const DescriptionExtras& extras) {
     const int points = launch.cols * launch.rows;
     char path[PATH_CAP];
-    static uint8_t bytes[IMPORT_POINTS * 2];
+    // The heights become the file's bytes in place (on a little-endian machine they are
+    // already): the grid is written last of all and read no more.
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(importHeights);
     for (int i = 0; i < points; i++)
         putRawHeight(&bytes[2 * i], importHeights[i]);
     joinPath(path, dataDir, options.name, ".i16");
