@@ -110,22 +110,33 @@ class CloserTest(ViewerTest):
     def test_page_down_shows_the_next_file_and_page_up_the_one_before(self):
         v = self.v
         make_jacksboro_tif(v.work)
-        run(["gdal_translate", "-q", "-outsize", "201", "172", "jacksboro.tif", "small.tif"],
-            v.work)
-        v.start("jacksboro.tif", "small.tif")
+        for name, size in (("small.tif", ["201", "172"]), ("later.tif", ["100", "86"])):
+            run(["gdal_translate", "-q", "-outsize", *size, "jacksboro.tif", name], v.work)
+        v.start("jacksboro.tif", "small.tif", "later.tif")
         v.wait_window(timeout=240)
         v.wait_stdout("Esc - Quit", timeout=120)
         v.key("Next")
         self.wait_loads(2)
         out = v.stdout()
-        self.assertIn("\nFile       small.tif, 2 of 2\n", out)
+        self.assertIn("\nFile       small.tif, 2 of 3\n", out)
         self.assertIn("\nMesh Size          201 x 172", out.split("\nFile ")[1])
         v.key("Prior")
         self.wait_loads(3)
         out = v.stdout().split("\nFile ")[2]
-        self.assertTrue(out.startswith("      jacksboro.tif, 1 of 2\nCached     jacksboro.tif"),
+        self.assertTrue(out.startswith("      jacksboro.tif, 1 of 3\nCached     jacksboro.tif"),
                         out)
         self.assertIn("\nMesh Size          403 x 344", out)
+
+        # A file spoilt since the start is passed over, round the list, with GDAL's word on it.
+        with open(v.path("home/terrain/later.tif"), "w") as f:
+            f.write("no longer a raster")
+        v.key("Prior")
+        self.wait_loads(4)
+        out = v.stdout().split("\nFile ")
+        self.assertTrue(out[3].startswith("      later.tif, 3 of 3\n"), out[3])
+        self.assertTrue(out[4].startswith("      small.tif, 2 of 3\n"), out[4])
+        self.assertIn("\nMesh Size          201 x 172", out[4])
+        self.assertIn("cannot open later.tif as a raster", v.stderr())
         self.assertEqual(v.quit(), 0)
 
     def test_the_cache_sees_a_changed_tile_keeps_its_size_and_is_cleared(self):
