@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/model_file.h"
+
 const char* const VIEWER_USAGE =
     "usage: ulvaro [FILE [options]]\n"
     "Without FILE, shows the dataset that the launch file Ulvaro.tmp beside the viewer names.\n"
@@ -25,6 +27,10 @@ const char* const VIEWER_USAGE =
     "                          sampled (default: 2e9)\n"
     "      --wait SECONDS      how long to wait for another viewer's import of the same file\n"
     "                          (default: 300)\n"
+    "      --export OUT        write the terrain to OUT as a model and exit, with no window:\n"
+    "                          binary STL when OUT ends in .stl, glTF binary when in .glb\n"
+    "      --model-size MM     STL models (--export and the E key): the longest side MM\n"
+    "                          millimetres (default: the ground's own size, in metres)\n"
     "  -h, --help              this text\n"
     "      --version           the viewer's version\n"
     "freeglut's own options, such as -display DISPLAY and -geometry WxH+X+Y, work too.\n";
@@ -42,6 +48,8 @@ enum class Option {
     area,
     readLimit,
     wait,
+    exportTo,
+    modelSize,
     help,
     version
 };
@@ -65,6 +73,8 @@ const OptionName OPTIONS[] = {
     {"--area", Option::area, true},
     {"--read-limit", Option::readLimit, true},
     {"--wait", Option::wait, true},
+    {"--export", Option::exportTo, true},
+    {"--model-size", Option::modelSize, true},
     {"-h", Option::help, false},
     {"--help", Option::help, false},
     {"--version", Option::version, false},
@@ -138,6 +148,16 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
         case Option::wait:
             check(out, parseWholeOption(name, value, &out->waitSeconds, problem, sizeof problem));
             if (out->waitSeconds < 0) refuse(out, "%s %s must be 0 or more", name, value);
+            break;
+        case Option::exportTo:
+            if (modelFormatOf(value) == ModelFile::none)
+                refuse(out, "%s %s must end in .stl or .glb", name, value);
+            out->exportPath = value;
+            break;
+        case Option::modelSize:
+            check(out, parseRealOption(name, value, &out->modelSizeMm, problem, sizeof problem));
+            if (!(out->modelSizeMm > 0.0 && out->modelSizeMm <= MAX_MODEL_SIZE_MM))
+                refuse(out, "%s %s must be above 0 and at most %g", name, value, MAX_MODEL_SIZE_MM);
             break;
         case Option::help:
             out->action = CommandAction::help;
@@ -215,7 +235,7 @@ void parse(int argc, char** argv, CommandLine* out) {
         if (ownOptions) refuse(out, "the options need a terrain FILE to import");
         return;
     }
-    out->action = CommandAction::openFile;
+    out->action = out->exportPath != nullptr ? CommandAction::exportModel : CommandAction::openFile;
     out->import.source = file;
     // The dataset's name is chosen later, from the file's; any valid name checks the rest.
     out->import.name = "terrain";
@@ -231,6 +251,8 @@ void parseCommandLine(int argc, char** argv, CommandLine* out) {
     out->action = CommandAction::launchFile;
     out->import = defaultImportOptions();
     out->waitSeconds = DEFAULT_WAIT_SECONDS;
+    out->exportPath = nullptr;
+    out->modelSizeMm = 0.0;
     out->glutArgc = argc > 0 ? 1 : 0;
     out->problem[0] = '\0';
     try {
