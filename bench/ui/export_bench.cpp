@@ -1,17 +1,16 @@
 // The cost of a model export of a 1404 x 1404 grid, from the loaded grid to the file on disk:
 // the globe as glTF binary (the surface) and a flat patch of the same heights as binary STL
 // (the closed solid), each also the other way round. Headless. Read the medians; the counters
-// give the file sizes. Built with Assimp at hand, the same models also go through Assimp's
-// exporters, the library the writers were measured against.
+// give the file sizes and the share of the 1.5 s an export may take. Built with Assimp at hand, the
+// same models also go through Assimp's exporters, the library the writers were measured against.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/load.h"
-#include "app/startup.h"
 #include "app/viewer_state.h"
 #include "bench/mesh/synthetic_globe.h"
 #include "bench/quiet_stdout.h"
@@ -27,6 +26,9 @@ namespace {
 
 char globeDir[64];
 char modelPath[96];
+
+// The longest an export of a 1404 x 1404 grid may take.
+constexpr double GOAL_SECONDS = 1.5;
 
 // The grid as loaded: the globe, or the same grid as a flat patch.
 void showAs(bool globe) {
@@ -44,11 +46,14 @@ void BM_ExportModel(benchmark::State& state, ModelFile format, const char* exten
     showAs(state.range(0) == 1);
     snprintf(modelPath, sizeof modelPath, "%smodel%s", globeDir, extension);
     silenceStdout();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!exportModel(modelPath, format)) state.SkipWithError("export failed");
     }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     restoreStdout();
     state.counters["MB"] = fileBytes(modelPath) / 1e6;
+    state.counters["goal%"] = 100.0 * spent.count() / state.iterations() / GOAL_SECONDS;
     unlink(modelPath);
 }
 
@@ -105,13 +110,16 @@ void BM_AssimpExport(benchmark::State& state, ModelKind kind, const char* format
                      const char* extension) {
     showAs(state.range(0) == 1);
     snprintf(modelPath, sizeof modelPath, "%sassimp%s", globeDir, extension);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         TerrainModel model;
         if (buildTerrainModel(kind, &model) != nullptr) state.SkipWithError("no model");
         assimpExport(model, formatId, modelPath);
         freeTerrainModel(&model);
     }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     state.counters["MB"] = fileBytes(modelPath) / 1e6;
+    state.counters["goal%"] = 100.0 * spent.count() / state.iterations() / GOAL_SECONDS;
     unlink(modelPath);
 }
 
@@ -156,18 +164,7 @@ BENCHMARK(BM_AssimpStl)
 int main(int argc, char** argv) {
     // A missing settings or cull file would wait for a key; with no console nothing waits.
     if (freopen("/dev/null", "r", stdin) == nullptr) return 1;
-    char folder[] = "/tmp/ulvaro-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return 1;
-    snprintf(globeDir, sizeof globeDir, "%s/", folder);
-    if (!writeSyntheticGlobe(globeDir)) return 1;
-    silenceStdout();
-    viewer = ViewerState{};
-    setStartValues();
-    snprintf(viewer.exeDir, PATH_CAP, "%s", globeDir);
-    readLaunchFile();
-    buildPaths();
-    loadTerrain(viewer.heightPath, false);
-    restoreStdout();
+    if (!loadSyntheticGlobe(globeDir, sizeof globeDir)) return 1;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -15,7 +15,7 @@ import time
 import unittest
 
 from test_file_mode import JACKSBORO, UserViewerTest, make_jacksboro_tif
-from test_import import pds3_label, write_i16
+from test_import import write_megt
 
 NODE_MODULES = os.environ.get("ULVARO_NODE_MODULES", "")
 VALIDATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "validate_gltf.js")
@@ -185,14 +185,9 @@ class ExportTest(UserViewerTest):
         self.assertEqual(info["totalTriangleCount"], 2 * kept)
 
     def test_a_whole_globe_is_a_closed_ball_about_the_bodys_centre_north_up(self):
-        # The README's PDS3 product on Mars's sphere of 3396 km, 2 m counts above -9000 m.
+        # The README's PDS3 product, on Mars's sphere of 3396 km.
         v = self.v
-        cols, rows = 720, 360
-        write_i16(os.path.join(v.work, "megt.img"),
-                  [4000 + 10 * r + c % 60 for r in range(rows) for c in range(cols)],
-                  big_endian=True)
-        with open(os.path.join(v.work, "megt.lbl"), "w") as f:
-            f.write(pds3_label("megt.img", cols, rows, 0.0, 90.0, 2.0, 2.0, -9000.0))
+        write_megt(v.work)
         self.export("--export", "megt.stl", "--size", "180x90", "-x", "1", "megt.lbl")
         report = self.assert_one_clean_solid(os.path.join(v.work, "megt.stl"))
         diameter = 2 * 3396.0e3

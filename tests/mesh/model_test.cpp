@@ -122,6 +122,19 @@ class ModelTest : public MeshTest {
 
     double metres(int c, int r) const { return cell(c, r).height + viewer.heightMin; }
 
+    // One grid of a table of cases, from a clean state.
+    struct GridCase {
+        const char* name;
+        int cols, rows, sphere;
+        double west, east, north, south;
+        std::initializer_list<std::pair<int, int>> missing;
+    };
+    void useCase(const GridCase& c) {
+        SetUp();
+        grid(c.cols, c.rows, c.sphere, c.west, c.east, c.north, c.south);
+        noData(c.missing);
+    }
+
     void build(ModelKind kind) {
         freeTerrainModel(&model);
         const char* problem = buildTerrainModel(kind, &model);
@@ -137,45 +150,34 @@ class ModelTest : public MeshTest {
 // globe's pole ring.
 TEST_F(ModelTest, SolidsAreOneClosedPartWithAndWithoutNoData) {
     struct Case {
-        const char* name;
-        int cols, rows, sphere;
-        double west, east, north, south;
-        std::initializer_list<std::pair<int, int>> missing;
+        GridCase grid;
         int triangles;  // 0: not counted by hand
     };
+    // NoData on every other point of a diagonal lattice, one corner out of step.
+    const std::initializer_list<std::pair<int, int>> checkerboard = {
+        {1, 1}, {3, 1}, {5, 1}, {2, 2}, {4, 2}, {1, 3}, {3, 3}, {5, 3}, {2, 4}, {4, 5}};
     const Case cases[] = {
         // 12 top, 2 for each of the 10 edge walls, 10 in the base.
-        {"patch", 4, 3, 0, -84.4, -84.1, 36.7, 36.4, {}, 42},
+        {{"patch", 4, 3, 0, -84.4, -84.1, 36.7, 36.4, {}}, 42},
         // 24 top, 8 floor, 16 in the hole's walls, 32 edge walls, 16 base.
-        {"hole", 5, 5, 0, 10, 11, 46, 45, {{2, 2}}, 96},
+        {{"hole", 5, 5, 0, 10, 11, 46, 45, {{2, 2}}}, 96},
         // The two top cells that touch only at (1, 1) lose one to the floor: 8 top, 10 floor,
         // 8 inner walls, 26 edge walls (an edge point with floor and top stops at both), 12 base.
-        {"corner to corner", 4, 4, 0, 10, 11, 46, 45, {{2, 0}, {0, 2}}, 64},
-        {"parted in two", 6, 3, 0, 10, 11, 46, 45, {{2, 0}, {2, 1}, {2, 2}}, 0},
-        {"missing corner", 5, 4, 0, 10, 11, 46, 45, {{4, 3}}, 0},
-        {"checkerboard",
-         7,
-         7,
-         0,
-         10,
-         11,
-         46,
-         45,
-         {{1, 1}, {3, 1}, {5, 1}, {2, 2}, {4, 2}, {1, 3}, {3, 3}, {5, 3}, {2, 4}, {4, 5}},
-         0},
-        {"partial sphere", 6, 5, 1, 10, 40, 50, 20, {{3, 2}}, 0},
+        {{"corner to corner", 4, 4, 0, 10, 11, 46, 45, {{2, 0}, {0, 2}}}, 64},
+        {{"parted in two", 6, 3, 0, 10, 11, 46, 45, {{2, 0}, {2, 1}, {2, 2}}}, 0},
+        {{"missing corner", 5, 4, 0, 10, 11, 46, 45, {{4, 3}}}, 0},
+        {{"checkerboard", 7, 7, 0, 10, 11, 46, 45, checkerboard}, 0},
+        {{"partial sphere", 6, 5, 1, 10, 40, 50, 20, {{3, 2}}}, 0},
         // Caps of 8 and 8 and 24 cells between: a pole row of the grid is one point.
-        {"globe", 8, 5, 1, -180, 180, 90, -90, {}, 64},
+        {{"globe", 8, 5, 1, -180, 180, 90, -90, {}}, 64},
         // The first ring without (3, 1): the whole northern cap goes to the floor.
-        {"globe, ring hole", 8, 5, 1, -180, 180, 90, -90, {{3, 1}}, 84},
-        {"globe, holes", 9, 7, 1, -180, 180, 90, -90, {{0, 3}, {8, 3}, {4, 6}, {5, 5}}, 0},
-        {"globe of two rows", 6, 2, 1, -180, 180, 90, -90, {}, 0},
+        {{"globe, ring hole", 8, 5, 1, -180, 180, 90, -90, {{3, 1}}}, 84},
+        {{"globe, holes", 9, 7, 1, -180, 180, 90, -90, {{0, 3}, {8, 3}, {4, 6}, {5, 5}}}, 0},
+        {{"globe of two rows", 6, 2, 1, -180, 180, 90, -90, {}}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        grid(c.cols, c.rows, c.sphere, c.west, c.east, c.north, c.south);
-        noData(c.missing);
+        SCOPED_TRACE(c.grid.name);
+        useCase(c.grid);
         build(ModelKind::solid);
         if (c.triangles > 0) {
             EXPECT_EQ(model.triangleCount, c.triangles);
@@ -291,26 +293,21 @@ TEST_F(ModelTest, BaseAndHoleFloorsLieTheirDepthBelowTheLowestTop) {
 // with its drawn colour and a unit normal that points up out of the ground.
 TEST_F(ModelTest, SurfaceIsTheTopWithColoursAndOutwardNormals) {
     struct Case {
-        const char* name;
-        int cols, rows, sphere;
-        double west, east, north, south;
-        std::initializer_list<std::pair<int, int>> missing;
+        GridCase grid;
         int vertices;
         int triangles;
     };
     const Case cases[] = {
-        {"patch", 4, 3, 0, 10, 11, 46, 45, {}, 12, 12},
-        {"hole", 5, 5, 0, 10, 11, 46, 45, {{2, 2}}, 24, 24},
+        {{"patch", 4, 3, 0, 10, 11, 46, 45, {}}, 12, 12},
+        {{"hole", 5, 5, 0, 10, 11, 46, 45, {{2, 2}}}, 24, 24},
         // Nothing is taken from corner-to-corner data: a surface need not be closed.
-        {"corner to corner", 4, 4, 0, 10, 11, 46, 45, {{2, 0}, {0, 2}}, 12, 10},
+        {{"corner to corner", 4, 4, 0, 10, 11, 46, 45, {{2, 0}, {0, 2}}}, 12, 10},
         // 6 x 4 rings and the two poles; caps of 6 triangles, 18 cells between.
-        {"globe", 6, 5, 1, -180, 180, 90, -90, {}, 26, 48},
+        {{"globe", 6, 5, 1, -180, 180, 90, -90, {}}, 26, 48},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        grid(c.cols, c.rows, c.sphere, c.west, c.east, c.north, c.south);
-        noData(c.missing);
+        SCOPED_TRACE(c.grid.name);
+        useCase(c.grid);
         build(ModelKind::surface);
         EXPECT_EQ(model.vertexCount, c.vertices);
         EXPECT_EQ(model.triangleCount, c.triangles);
@@ -323,7 +320,7 @@ TEST_F(ModelTest, SurfaceIsTheTopWithColoursAndOutwardNormals) {
             const float* p = model.positions + 3 * i;
             EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0, 1e-5) << i;
             // Out of the ground: up on a patch, away from the centre on a globe.
-            const double out = c.sphere == 1 ? n[0] * p[0] + n[1] * p[1] + n[2] * p[2] : n[2];
+            const double out = c.grid.sphere == 1 ? n[0] * p[0] + n[1] * p[1] + n[2] * p[2] : n[2];
             EXPECT_GT(out, 0.0) << i;
         }
     }
