@@ -1,12 +1,14 @@
 #include "data/loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/viewer_state.h"
 #include "data/grid.h"
 #include "data/launch.h"
+#include "data/scene.h"
 
 void setLoadStartValues() {
     viewer.zoom = START_ZOOM;
@@ -57,10 +59,39 @@ float computeVerticalScale() {
 }
 
 float verticalScaleFor(double range) {
+    if (viewer.cellCentres && viewer.sphereFlag != 1) {
+        double eastWest = 0.0;
+        double northSouth = 0.0;
+        groundExtentKm(&eastWest, &northSouth);
+        float width = 0.0f;
+        float height = 0.0f;
+        patchExtent(&width, &height);
+        return static_cast<float>(viewer.exaggeration * range / (northSouth * 1000.0) * height);
+    }
     const long long span = static_cast<long long>(viewer.areaNorth) - viewer.areaSouth;
     const double perDegree = range / static_cast<double>(span * 58900);
     const double size = viewer.sphereFlag == 1 ? static_cast<double>(span) * 0.7853981635 : 100.0;
     return static_cast<float>(viewer.exaggeration * perDegree * size);
+}
+
+void groundExtentKm(double* eastWest, double* northSouth) {
+    const double kmPerDegree = viewer.bodyRadiusKm * PI / 180.0;
+    const double middle = (viewer.exactNorth + viewer.exactSouth) / 2.0 * PI / 180.0;
+    *eastWest = std::fabs(viewer.exactEast - viewer.exactWest) * std::cos(middle) * kmPerDegree;
+    *northSouth = std::fabs(viewer.exactNorth - viewer.exactSouth) * kmPerDegree;
+}
+
+void patchExtent(float* width, float* height) {
+    *width = PATCH_SIZE;
+    *height = PATCH_SIZE;
+    if (!viewer.cellCentres) return;
+    double eastWest = 0.0;
+    double northSouth = 0.0;
+    groundExtentKm(&eastWest, &northSouth);
+    const double longer = std::max(eastWest, northSouth);
+    if (!(longer > 0.0)) return;
+    *width = static_cast<float>(PATCH_SIZE * eastWest / longer);
+    *height = static_cast<float>(PATCH_SIZE * northSouth / longer);
 }
 
 void printDatasetDetails() {

@@ -18,8 +18,18 @@ constexpr float START_ZOOM = -200.0f;
 float computeVerticalScale();
 
 // The same for a range of heights in metres: after the shift heightMax holds the range, and
-// the exaggeration keys scale it again.
+// the exaggeration keys scale it again. A flat patch with exact bounds takes the relief at the
+// scale of its true north-south span; without them the span is the whole degrees' at 58900 m
+// a degree.
 float verticalScaleFor(double range);
+
+// The ground the exact bounds cover, in km on the body's radius: east-west along the middle
+// latitude, north-south along a meridian.
+void groundExtentKm(double* eastWest, double* northSouth);
+
+// The flat patch's width and height in scene units: PATCH_SIZE square without exact bounds;
+// with them the ground's own proportions, the longer side PATCH_SIZE.
+void patchExtent(float* width, float* height);
 
 // Prints the dataset details block.
 void printDatasetDetails();

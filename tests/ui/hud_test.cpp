@@ -22,6 +22,12 @@ std::vector<std::string> shown(const HudLayout& layout) {
 
 class HudTest : public UiTest {
    protected:
+    // A point of h metres, drawn as the loader leaves it: counted from heightMin.
+    static void setHeight(int col, int row, int h) {
+        sourceHeights[cellIndex(col, row)] = static_cast<int16_t>(h);
+        cells[cellIndex(col, row)].height = static_cast<int16_t>(h - viewer.heightMin);
+    }
+
     // A 1404 x 1404 globe with two markers one column apart on the equator, 1000 m apart in
     // height, and a view centre 1000 m high.
     void SetUp() override {
@@ -45,11 +51,11 @@ class HudTest : public UiTest {
         viewer.markerRow[0] = 702;
         viewer.markerCol[1] = 703;
         viewer.markerRow[1] = 702;
-        cells[cellIndex(702, 702)].height = 8100;
-        cells[cellIndex(703, 702)].height = 9100;
+        setHeight(702, 702, 100);
+        setHeight(703, 702, 1100);
         viewer.viewLng = 123.456f;
         viewer.viewLat = -45.5f;
-        cells[cellIndex(481, 347)].height = 9000;
+        setHeight(481, 347, 1000);
     }
 };
 
@@ -68,8 +74,8 @@ TEST_F(HudTest, TextsAndShapesInEachMode) {
     };
     const std::vector<std::string> twoMarkers = {
         "-0.05 1.14 Height1: 100m",     "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: 1100m",
-        "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km",
-        "0.40 0.98 Gradient: 3.751Deg",
+        "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.2km",
+        "0.40 0.98 Gradient: 3.763Deg",
     };
     // The view angles 123.456, -45.5 face longitude -180 + 123.456, latitude 45.5 north.
     const std::vector<std::string> position = {"0.90 1.14 Lng: -56.54", "0.90 1.06 Lat: 45.50",
@@ -154,17 +160,17 @@ TEST_F(HudTest, ModeColumnTexts) {
 
 TEST_F(HudTest, MarkersOnOnePointAreNoDistanceApart) {
     viewer.markerCol[1] = 702;
-    float a = -1.0f;
-    EXPECT_NEAR(markerDistance(12.5f, -30.0f, 12.5f, -30.0f, &a), 0.05f, 1e-6f);
-    EXPECT_EQ(a, 0.0f);
-    EXPECT_NEAR(markerGradient(0, 0.05f, 0.0f), 90.0f, 1e-3f);
+    double a = -1.0;
+    EXPECT_EQ(markerDistance(12.5, -30.0, 12.5, -30.0, &a), 0.0);
+    EXPECT_EQ(a, 0.0);
+    EXPECT_NEAR(markerGradient(0, 0.0, 0.0), 90.0f, 1e-3f);
 
     viewer.hudMode = 1;
     HudLayout layout;
     layoutHud(&layout);
     const std::vector<std::string> texts = shown(layout);
     EXPECT_EQ(texts[3], "0.40 1.14 Height Diff: 0m");
-    EXPECT_EQ(texts[5], "0.40 1.06 Distance: 0.1km");
+    EXPECT_EQ(texts[5], "0.40 1.06 Distance: 0.00km");
     EXPECT_EQ(texts[6], "0.40 0.98 Gradient: 90.000Deg");
 }
 
@@ -178,12 +184,12 @@ TEST_F(HudTest, KnownDistances) {
     const Case cases[] = {
         {0.0f, 0.0f, 90.0f, 0.0f, 1000, "5336.0", "0.011"},
         {-130.0f, -40.0f, -80.0f, -30.0f, 1000, "2466.3", "0.023"},
-        {0.0f, 0.0f, 0.25640869f, 0.0f, 1000, "15.3", "3.751"},
+        {0.0f, 0.0f, 0.25640869f, 0.0f, 1000, "15.2", "3.763"},
         {10.0f, 89.0f, 190.0f, 89.0f, 0, "118.6", "0.000"},  // over the pole
     };
     for (const Case& c : cases) {
-        float a = 0.0f;
-        const float distance = markerDistance(c.lng1, c.lat1, c.lng2, c.lat2, &a);
+        double a = 0.0;
+        const double distance = markerDistance(c.lng1, c.lat1, c.lng2, c.lat2, &a);
         char text[32];
         snprintf(text, sizeof text, "%.1f", distance);
         EXPECT_STREQ(text, c.distance) << c.lng1 << "," << c.lat1;
@@ -244,8 +250,8 @@ TEST_F(HudTest, ReadoutsAreGeographicAndNorthPositive) {
     for (const Point& p : patch) {
         viewer.markerCol[0] = p.col;
         viewer.markerRow[0] = p.row;
-        float lng = 0.0f;
-        float lat = 0.0f;
+        double lng = 0.0;
+        double lat = 0.0;
         markerPosition(0, &lng, &lat);
         EXPECT_FLOAT_EQ(lng, p.lng) << p.name;
         EXPECT_FLOAT_EQ(lat, p.lat) << p.name;
@@ -295,11 +301,11 @@ TEST_F(HudTest, DistanceFollowsTheBodyRadius) {
         const char* distance;
     };
     for (const Case& c :
-         {Case{3397.0, "5336.0"}, Case{6371.0088, "10007.6"}, Case{1737.4, "2729.2"}}) {
+         {Case{3397.0, "5336.0"}, Case{6371.0088, "10007.6"}, Case{1737.4, "2729.1"}}) {
         viewer.bodyRadiusKm = c.radius;
-        float a = 0.0f;
+        double a = 0.0;
         char text[32];
-        snprintf(text, sizeof text, "%.1f", markerDistance(0.0f, 0.0f, 90.0f, 0.0f, &a));
+        snprintf(text, sizeof text, "%.1f", markerDistance(0.0, 0.0, 90.0, 0.0, &a));
         EXPECT_STREQ(text, c.distance) << c.radius;
     }
 }
@@ -319,18 +325,18 @@ TEST_F(HudTest, MarkerOnNoDataReadsNoData) {
          false,
          false,
          {"-0.05 1.14 Height1: 100m", "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: 1100m",
-          "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km",
-          "0.40 0.98 Gradient: 3.751Deg"}},
+          "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.2km",
+          "0.40 0.98 Gradient: 3.763Deg"}},
         {"second on NoData",
          false,
          true,
          {"-0.05 1.14 Height1: 100m", "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: no data",
-          "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km"}},
+          "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.2km"}},
         {"first on NoData",
          true,
          false,
          {"-0.05 1.14 Height1: no data", "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: 1100m",
-          "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km"}},
+          "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.2km"}},
     };
     for (const Case& c : cases) {
         noDataCells[cellIndex(702, 702)] = c.first;

@@ -61,9 +61,12 @@ class ProfileTest : public UiTest {
         viewer.exactSouth = south;
         viewer.wholeGlobe = sphere == 1 && east - west == 360.0 && north - south == 180.0;
         viewer.heightMin = -500.0f;
-        for (int c = 0; c < cols; c++)
-            for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++) {
+            for (int r = 0; r < rows; r++) {
                 cells[cellIndex(c, r)].height = static_cast<int16_t>(10 * c + 3 * r);
+                sourceHeights[cellIndex(c, r)] = static_cast<int16_t>(10 * c + 3 * r - 500);
+            }
+        }
     }
 
     void setMarkers(int c1, int r1, int c2, int r2) {
@@ -73,8 +76,8 @@ class ProfileTest : public UiTest {
         viewer.markerRow[1] = r2;
     }
 
-    static float hudDistance() {
-        float lng1, lat1, lng2, lat2, a;
+    static double hudDistance() {
+        double lng1, lat1, lng2, lat2, a;
         markerPosition(0, &lng1, &lat1);
         markerPosition(1, &lng2, &lat2);
         return markerDistance(lng1, lat1, lng2, lat2, &a);
@@ -217,9 +220,8 @@ TEST_F(ProfileTest, NoDataBecomesGapsAndStaysOutOfTheRange) {
         memset(noDataCells, 0, sizeof noDataCells);
         for (const auto& hole : c.holes) {
             noDataCells[cellIndex(hole.first, hole.second)] = 1;
-            // NoData points carry the lowest real height for the geometry; a range that
-            // counted them would show it.
-            cells[cellIndex(hole.first, hole.second)].height = -400;
+            // NoData points keep the file's value; a range that counted them would show it.
+            sourceHeights[cellIndex(hole.first, hole.second)] = -900;
         }
         setMarkers(c.c1, c.r1, c.c2, c.r2);
         buildProfile(&profile);
@@ -236,7 +238,7 @@ TEST_F(ProfileTest, NoDataBecomesGapsAndStaysOutOfTheRange) {
         }
         EXPECT_EQ(gaps, c.gaps);
         EXPECT_FLOAT_EQ(profile.lowest, lowest);
-        EXPECT_GT(profile.lowest, -400.0f - 500.0f);
+        EXPECT_GT(profile.lowest, -900.0f);
     }
 
     // A profile with no ground at all has no range.
