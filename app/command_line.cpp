@@ -25,6 +25,9 @@ const char* const VIEWER_USAGE =
     "      --nodata V          the stored value that marks cells without data (default: the\n"
     "                          source's own NoData tag)\n"
     "      --area W,E,N,S      area in degrees, for a source without georeferencing\n"
+    "      --radius KM         the body's mean radius, for distances (default: that of the\n"
+    "                          source's ellipsoid, else Mars's 3397 km)\n"
+    "      --body NAME         the radius of Mercury, Venus, Earth, Moon or Mars\n"
     "  -h, --help              this text\n"
     "      --version           the viewer's version\n"
     "freeglut's own options, such as -display DISPLAY and -geometry WxH+X+Y, work too.\n";
@@ -40,6 +43,8 @@ enum class Option {
     flat,
     nodata,
     area,
+    radius,
+    body,
     help,
     version
 };
@@ -61,6 +66,8 @@ const OptionName OPTIONS[] = {
     {"--flat", Option::flat, false},
     {"--nodata", Option::nodata, true},
     {"--area", Option::area, true},
+    {"--radius", Option::radius, true},
+    {"--body", Option::body, true},
     {"-h", Option::help, false},
     {"--help", Option::help, false},
     {"--version", Option::version, false},
@@ -163,6 +170,17 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
         case Option::area:
             o.hasArea = true;
             numbers(out, name, value, 4, o.area);
+            break;
+        case Option::radius:
+            if (o.hasRadius) refuse(out, "give --radius or --body, once");
+            o.hasRadius = true;
+            o.radiusKm = number(out, name, value);
+            break;
+        case Option::body:
+            if (o.hasRadius) refuse(out, "give --radius or --body, once");
+            if (!setBodyRadius(&o, value)) {
+                refuse(out, "%s knows %s, not \"%s\"", name, BODY_NAMES, value);
+            }
             break;
         case Option::help:
             out->action = CommandAction::help;

@@ -62,7 +62,7 @@ float verticalScaleFor(double range) {
     if (viewer.cellCentres && viewer.sphereFlag != 1) {
         double eastWest = 0.0;
         double northSouth = 0.0;
-        groundExtentKm(&eastWest, &northSouth);
+        datasetGroundKm(&eastWest, &northSouth);
         float width = 0.0f;
         float height = 0.0f;
         patchExtent(&width, &height);
@@ -74,11 +74,17 @@ float verticalScaleFor(double range) {
     return static_cast<float>(viewer.exaggeration * perDegree * size);
 }
 
-void groundExtentKm(double* eastWest, double* northSouth) {
-    const double kmPerDegree = viewer.bodyRadiusKm * PI / 180.0;
-    const double middle = (viewer.exactNorth + viewer.exactSouth) / 2.0 * PI / 180.0;
-    *eastWest = std::fabs(viewer.exactEast - viewer.exactWest) * std::cos(middle) * kmPerDegree;
-    *northSouth = std::fabs(viewer.exactNorth - viewer.exactSouth) * kmPerDegree;
+void groundExtentKm(double west, double east, double north, double south, double radiusKm,
+                    double* eastWest, double* northSouth) {
+    const double kmPerDegree = radiusKm * PI / 180.0;
+    const double middle = (north + south) / 2.0 * PI / 180.0;
+    *eastWest = std::fabs(east - west) * std::cos(middle) * kmPerDegree;
+    *northSouth = std::fabs(north - south) * kmPerDegree;
+}
+
+void datasetGroundKm(double* eastWest, double* northSouth) {
+    groundExtentKm(viewer.exactWest, viewer.exactEast, viewer.exactNorth, viewer.exactSouth,
+                   viewer.bodyRadiusKm, eastWest, northSouth);
 }
 
 void patchExtent(float* width, float* height) {
@@ -87,7 +93,7 @@ void patchExtent(float* width, float* height) {
     if (!viewer.cellCentres) return;
     double eastWest = 0.0;
     double northSouth = 0.0;
-    groundExtentKm(&eastWest, &northSouth);
+    datasetGroundKm(&eastWest, &northSouth);
     const double longer = std::max(eastWest, northSouth);
     if (!(longer > 0.0)) return;
     *width = static_cast<float>(PATCH_SIZE * eastWest / longer);

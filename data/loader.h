@@ -23,9 +23,13 @@ float computeVerticalScale();
 // a degree.
 float verticalScaleFor(double range);
 
-// The ground the exact bounds cover, in km on the body's radius: east-west along the middle
+// The ground between the bounds, in km on a body of that radius: east-west along the middle
 // latitude, north-south along a meridian.
-void groundExtentKm(double* eastWest, double* northSouth);
+void groundExtentKm(double west, double east, double north, double south, double radiusKm,
+                    double* eastWest, double* northSouth);
+
+// The same for the exact bounds on bodyRadiusKm.
+void datasetGroundKm(double* eastWest, double* northSouth);
 
 // The flat patch's width and height in scene units: PATCH_SIZE square without exact bounds;
 // with them the ground's own proportions, the longer side PATCH_SIZE.

@@ -78,6 +78,6 @@ int coordinateDecimals() {
 double gridSpacingKm() {
     double eastWest = 0.0;
     double northSouth = 0.0;
-    groundExtentKm(&eastWest, &northSouth);
+    datasetGroundKm(&eastWest, &northSouth);
     return std::min(eastWest / viewer.gridCols, northSouth / viewer.gridRows);
 }

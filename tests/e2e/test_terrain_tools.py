@@ -34,11 +34,11 @@ def grid_point_near(x, y):
 
 
 def great_circle_km(lng1, lat1, lng2, lat2):
-    """The HUD's marker distance, on the 6794 km of a description without a radius."""
+    """The great circle on the 3397 km radius of a description without a radius."""
     x1, y1, x2, y2 = (math.radians(v) for v in (lng1, lat1, lng2, lat2))
     a = math.sqrt(math.sin((y2 - y1) / 2) ** 2 +
                   math.cos(y1) * math.cos(y2) * math.sin((x2 - x1) / 2) ** 2)
-    return math.asin(min(a, 1.0)) * 6794 + 0.05
+    return math.asin(min(a, 1.0)) * 2 * 3397
 
 
 def strokes(image, box):
@@ -92,7 +92,7 @@ class TerrainToolsTest(ViewerTest):
         self.assertEqual(distances, sorted(distances))
         hud = great_circle_km(float(rows[0][1]), float(rows[0][2]), float(rows[-1][1]),
                               float(rows[-1][2]))
-        self.assertAlmostEqual(distances[-1], hud, delta=0.01)
+        self.assertAlmostEqual(distances[-1], hud, delta=0.001)
         self.assertEqual(v.stderr(), "")
         self.assertEqual(v.quit(), 0)
 

@@ -38,6 +38,7 @@ struct HeightSource {
     bool hasRadius;     // the source names an ellipsoid
     double radiusKm;    // its mean radius
     char datum[64];     // its datum's name
+    char ellipsoid[64];  // its ellipsoid's name
 };
 
 // Opens the source and describes it; refuses what GDAL cannot open or a raster with no band.
