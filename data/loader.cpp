@@ -128,13 +128,19 @@ void settleHeights() {
 
 void applySeaLevel() {
     if (viewer.seaLevel == NO_SEA) return;
-    const int16_t lowered = storedHeight(static_cast<double>(viewer.seaLevel) - 500.0);
+    const int16_t lowered = storedHeight(static_cast<double>(viewer.seaLevel) - SEA_FLOOR_DEPTH);
     for (int x = 0; x < viewer.gridCols; x++) {
         for (int y = 0; y < viewer.gridRows; y++) {
             HeightCell& cell = cells[cellIndex(x, y)];
             if (cell.height < viewer.seaLevel) cell.height = lowered;
         }
     }
+}
+
+double lowestStoredHeight() {
+    if (viewer.seaLevel == NO_SEA) return 0.0;
+    const double floor = storedHeight(static_cast<double>(viewer.seaLevel) - SEA_FLOOR_DEPTH);
+    return std::min(0.0, static_cast<double>(storedHeight(floor - viewer.heightMin)));
 }
 
 void shiftHeights() {

@@ -42,8 +42,14 @@ void printDatasetDetails();
 // level and the shift.
 void settleHeights();
 
-// Lowers every point strictly below seaLevel to seaLevel - 500; nothing when seaLevel is NO_SEA.
+// Lowers every point strictly below seaLevel to seaLevel - SEA_FLOOR_DEPTH; nothing when
+// seaLevel is NO_SEA.
+constexpr double SEA_FLOOR_DEPTH = 500.0;
 void applySeaLevel();
+
+// After the load: the lowest stored height a point can have, below 0 where the sea floor lies
+// below the lowest height read.
+double lowestStoredHeight();
 
 // heightMax becomes the range and every stored height counts from heightMin; points without
 // data take the lowest real height.

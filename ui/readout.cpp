@@ -6,6 +6,7 @@
 
 #include "app/viewer_state.h"
 #include "data/grid.h"
+#include "data/loader.h"
 #include "mesh/geo.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
@@ -29,10 +30,11 @@ struct Geometry {
     int rows;
     SphereLayout s;
     PatchLayout p;
-    double nudge;        // how far the builder nudges points along the sphere
-    double heightScale;  // scene units of the whole height range
-    int drawnEnd;        // quads from column 0 up to this one are drawn
-    bool caps;           // the poles are closed by the caps' fans
+    double nudge;      // how far the builder nudges points along the sphere
+    double reliefLow;  // scene units below and above the base the drawn heights reach
+    double reliefHigh;
+    int drawnEnd;  // quads from column 0 up to this one are drawn
+    bool caps;     // the poles are closed by the caps' fans
 };
 
 Geometry currentGeometry() {
@@ -45,7 +47,12 @@ Geometry currentGeometry() {
     g.s = sphereLayout();
     g.p = patchLayout();
     g.nudge = g.s.nudged ? NUDGE : 0.0;
-    g.heightScale = viewer.verticalScale;
+    // Heights from 0 to the range span the vertical scale about the base; a sea floor lowered
+    // below the lowest height lies deeper.
+    const double scale = std::fabs(viewer.verticalScale);
+    const double lowest = viewer.heightMax > 0.0f ? lowestStoredHeight() / viewer.heightMax : 0.0;
+    g.reliefLow = (0.5 - lowest) * scale;
+    g.reliefHigh = 0.5 * scale;
     g.drawnEnd = drawnColumnEnd();
     g.caps = g.sphere && poleCapLength > 0;
     return g;
@@ -252,17 +259,18 @@ bool boxSpan(const double o[3], const double d[3], const double lo[3], const dou
 bool reliefSpan(const Geometry& g, const double o[3], const double d[3], double* t0, double* t1,
                 double* step) {
     const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    const double halfRelief = 0.5 * std::fabs(g.heightScale) + g.nudge;
+    const double below = g.reliefLow + g.nudge;
+    const double above = g.reliefHigh + g.nudge;
     double cell = 0.0;
     if (g.sphere) {
-        if (!sphereSpan(o, d, BODY_RADIUS + halfRelief + g.nudge, t0, t1)) return false;
+        if (!sphereSpan(o, d, BODY_RADIUS + above + g.nudge, t0, t1)) return false;
         const double degrees = std::min(std::fabs(g.s.lngStep), std::fabs(g.s.latStep));
-        cell = degrees / DEGREES_PER_RADIAN * std::max(BODY_RADIUS - halfRelief, 1.0);
+        cell = degrees / DEGREES_PER_RADIAN * std::max(BODY_RADIUS - below, 1.0);
     } else {
         const double halfWidth = g.p.width / 2.0;
         const double halfHeight = g.p.height / 2.0;
-        const double lo[3] = {-halfWidth, -halfHeight, -halfRelief};
-        const double hi[3] = {halfWidth, halfHeight, halfRelief};
+        const double lo[3] = {-halfWidth, -halfHeight, -below};
+        const double hi[3] = {halfWidth, halfHeight, above};
         if (!boxSpan(o, d, lo, hi, t0, t1)) return false;
         cell = std::min(g.p.width / g.cols, g.p.height / g.rows);
     }

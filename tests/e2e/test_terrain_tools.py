@@ -96,6 +96,18 @@ class TerrainToolsTest(ViewerTest):
         self.assertEqual(v.stderr(), "")
         self.assertEqual(v.quit(), 0)
 
+    def test_no_pointer_readout_before_the_pointer_moves(self):
+        """The window opens under the pointer, which has not moved: the readout waits for a
+        position instead of reading the window's corner, here over the body."""
+        v = start(self, write_globe, hud=True)
+        # The window opened under the screen's middle, where the pointer rests; keys alone do
+        # not move it. Close in until the body fills the window's corners too.
+        v.xdotool("key", *["Up"] * 35, "9")
+        self.assertEqual(strokes(settled(v, 0.6), POINTER_TEXT), 0, "a reading of no position")
+        v.pointer(330, 300)
+        self.assertGreater(strokes(settled(v), POINTER_TEXT), 0, "the pointer once it moves")
+        self.assertEqual(v.quit(), 0)
+
     def test_pointer_readout_over_the_body_only(self):
         v = start(self, write_globe, hud=True)
         # Far enough that the window's corners show the background, in a scale without white.

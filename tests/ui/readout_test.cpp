@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/description.h"
+#include "data/launch.h"
 #include "mesh/geo.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
@@ -50,8 +51,10 @@ class ReadoutTest : public UiTest {
     // A grid with relief in every direction; the positions built by the vertex builder and
     // the strips and caps the drawer sends are what the picture shows. With centres the
     // bounds are the cells' edges, as a description with exact bounds gives them.
+    // With a sea, points below 300 m lie on the sea floor the loader lowers them to, far below
+    // the lowest height read.
     void setScene(int cols, int rows, int sphere, int west, int east, int north, int south,
-                  bool centres = false) {
+                  bool centres = false, bool sea = false) {
         viewer.gridCols = cols;
         viewer.gridRows = rows;
         viewer.sphereFlag = sphere;
@@ -64,10 +67,11 @@ class ReadoutTest : public UiTest {
         viewer.heightMin = 100.0f;
         viewer.heightMax = 1000.0f;
         viewer.verticalScale = sphere == 1 ? 3.0f : 8.0f;
+        viewer.seaLevel = sea ? -2400 : NO_SEA;
         for (int c = 0; c < cols; c++) {
             for (int r = 0; r < rows; r++) {
                 const int h = (c * 37 + r * r * 11 + c * r * 5) % 1001;
-                cells[cellIndex(c, r)].height = static_cast<int16_t>(h);
+                cells[cellIndex(c, r)].height = static_cast<int16_t>(sea && h < 200 ? -3000 : h);
                 sourceHeights[cellIndex(c, r)] = static_cast<int16_t>(h + 100);
             }
         }
@@ -297,20 +301,24 @@ TEST_F(ReadoutTest, AgreesWithEveryDrawnTriangle) {
         const char* what;
         int cols, rows, sphere, west, east, north, south;
         float viewLng, viewLat, zoom;
-        bool centres;
+        bool centres, sea;
     };
     const Case cases[] = {
-        {"whole globe", 48, 25, 1, -180, 180, 90, -90, 35, -20, -200, false},
-        {"whole globe from the pole", 48, 25, 1, -180, 180, 90, -90, 0, -80, -200, false},
-        {"part of a sphere", 30, 24, 1, -40, 80, 60, -30, 40, -10, -200, false},
-        {"patch, oblique", 24, 16, 0, 0, 3, 2, 0, 20, -50, -220, false},
-        {"globe of cell centres from the pole", 48, 24, 1, -180, 180, 90, -90, 0, -80, -200, true},
-        {"globe of cell centres, south pole", 48, 24, 1, -180, 180, 90, -90, 200, 70, -200, true},
-        {"patch of cell centres, oblique", 24, 16, 0, 0, 3, 2, 0, 20, -50, -220, true},
+        {"whole globe", 48, 25, 1, -180, 180, 90, -90, 35, -20, -200, false, false},
+        {"whole globe from the pole", 48, 25, 1, -180, 180, 90, -90, 0, -80, -200, false, false},
+        {"part of a sphere", 30, 24, 1, -40, 80, 60, -30, 40, -10, -200, false, false},
+        {"patch, oblique", 24, 16, 0, 0, 3, 2, 0, 20, -50, -220, false, false},
+        {"globe of cell centres from the pole", 48, 24, 1, -180, 180, 90, -90, 0, -80, -200, true,
+         false},
+        {"globe of cell centres, south pole", 48, 24, 1, -180, 180, 90, -90, 200, 70, -200, true,
+         false},
+        {"patch of cell centres, oblique", 24, 16, 0, 0, 3, 2, 0, 20, -50, -220, true, false},
+        // Seen obliquely, a ray reaches the sea floor only beyond the relief of the heights.
+        {"patch with a sea floor", 24, 16, 0, 0, 3, 2, 0, 20, -50, -220, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        setScene(c.cols, c.rows, c.sphere, c.west, c.east, c.north, c.south, c.centres);
+        setScene(c.cols, c.rows, c.sphere, c.west, c.east, c.north, c.south, c.centres, c.sea);
         viewer.zoom = c.zoom;
         setView(c.viewLng, c.viewLat);
         int hits = 0;
