@@ -17,7 +17,9 @@ double firstPoint() {
 
 double gridLongitude(double col) {
     const double width = std::fabs(viewer.exactEast - viewer.exactWest);
-    return viewer.exactWest + width * (col + firstPoint()) / viewer.gridCols;
+    const double longitude = viewer.exactWest + width * (col + firstPoint()) / viewer.gridCols;
+    // Between the last column of a whole globe and the first, past the eastern edge.
+    return viewer.wholeGlobe && longitude > viewer.exactEast ? longitude - 360.0 : longitude;
 }
 
 double gridLatitude(double row) {

@@ -7,6 +7,8 @@
 
 #include "data/scene.h"
 
+// On a whole globe a longitude past the eastern edge, between the last column and the first,
+// comes round to the western one.
 double gridLongitude(double col);
 double gridLatitude(double row);
 

@@ -1,5 +1,6 @@
 #include "ui/hud.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -294,6 +295,81 @@ TEST_F(HudTest, ReadoutsAreGeographicAndNorthPositive) {
     }
 }
 
+// A globe of cell centres: the view faces the drawn latitude itself, and the longitude of the
+// column it faces, which stands half a cell east of its cell's western edge.
+TEST_F(HudTest, GlobeOfCellCentresNamesWhatFacesTheViewer) {
+    viewer.hudMode = 2;
+    viewer.markerCount = 1;
+    viewer.gridCols = 360;
+    viewer.gridRows = 180;
+    setCellArea(-180, 180, 90, -90);
+    struct View {
+        const char* name;
+        float viewLng, viewLat;
+        int col, row;  // the marker
+        const char* marker;
+        const char* lng;
+        const char* lat;
+        int altCol, altRow;  // the point "Alt:" reads
+    };
+    const View views[] = {
+        {"equator", 180.0f, 0.0f, 180, 90, "0.50  -0.50", "Lng: 0.50", "Lat: 0.00", 180, 90},
+        {"north pole", 0.0f, -90.0f, 0, 0, "-179.50  89.50", "Lng: -179.50", "Lat: 90.00", 0, 0},
+        {"south pole", 90.0f, 90.0f, 90, 179, "-89.50  -89.50", "Lng: -89.50", "Lat: -90.00", 90,
+         179},
+        {"half a cell west of the seam", 359.6f, 10.2f, 359, 79, "179.50  10.50", "Lng: -179.90",
+         "Lat: -10.20", 0, 100},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.name);
+        viewer.viewLng = v.viewLng;
+        viewer.viewLat = v.viewLat;
+        viewer.markerCol[0] = v.col;
+        viewer.markerRow[0] = v.row;
+        setHeight(v.altCol, v.altRow, 4321);
+        HudLayout layout;
+        layoutHud(&layout);
+        const std::vector<std::string> texts = shown(layout);
+        EXPECT_EQ(texts[7], std::string("-0.50 1.14 ") + v.marker);
+        EXPECT_EQ(texts[8], std::string("0.90 1.14 ") + v.lng);
+        EXPECT_EQ(texts[9], std::string("0.90 1.06 ") + v.lat);
+        EXPECT_EQ(texts[10], "0.90 0.98 Alt: 4321");
+        setHeight(v.altCol, v.altRow, 0);
+    }
+}
+
+// On a fine grid the positions and the distance resolve one cell, and every height is the
+// source's, whatever the sea level made of the drawing: a sea floor 1 m down reads -1 m.
+TEST_F(HudTest, FineGridReadingsResolveACellAndReportTheData) {
+    viewer.wholeGlobe = false;
+    viewer.hudMode = 1;
+    viewer.gridCols = 403;
+    viewer.gridRows = 344;
+    setCellArea(-84.4129, -84.0771, 36.7337, 36.4471);
+    viewer.bodyRadiusKm = 6371.0088;
+    viewer.markerCol[0] = 10;
+    viewer.markerRow[0] = 20;
+    viewer.markerCol[1] = 11;
+    viewer.markerRow[1] = 20;
+    viewer.heightMin = -500.0f;
+    // Drawn at the sea floor and 12 m up; read as the file has them.
+    cells[cellIndex(10, 20)].height = 0;
+    cells[cellIndex(11, 20)].height = 512;
+    sourceHeights[cellIndex(10, 20)] = -1;
+    sourceHeights[cellIndex(11, 20)] = 12;
+    HudLayout layout;
+    layoutHud(&layout);
+    const std::vector<std::string> expected = {
+        "-0.05 1.14 Height1: -1m",      "-0.66 1.14 -84.4042  36.7166",
+        "-0.05 1.06 Height2: 12m",      "0.40 1.14 Height Diff: 13m",
+        "-0.66 1.06 -84.4033  36.7166", "0.40 1.06 Distance: 0.074km",
+        "0.40 0.98 Gradient: 9.928Deg", "-1.20 1.14 crater",
+    };
+    EXPECT_EQ(shown(layout), expected);
+    EXPECT_EQ(distanceDecimals(9.9), 3);
+    EXPECT_EQ(distanceDecimals(10.0), 1);
+}
+
 // The description's radius sets the distance; without one it is Mars's 3397 km.
 TEST_F(HudTest, DistanceFollowsTheBodyRadius) {
     struct Case {
@@ -352,6 +428,16 @@ TEST_F(HudTest, MarkerOnNoDataReadsNoData) {
     HudLayout layout;
     layoutHud(&layout);
     EXPECT_EQ(shown(layout)[2], "-0.05 1.06 Height2: 1100m");
+
+    // At the view centre "Alt:" says so too; the drawn height still moves the bar's pointer.
+    viewer.noDataSet = true;
+    viewer.hudMode = 2;
+    noDataCells[cellIndex(481, 347)] = 1;
+    layoutHud(&layout);
+    const std::vector<std::string> texts = shown(layout);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "0.90 0.98 Alt: no data"), texts.end());
+    EXPECT_TRUE(layout.pointer);
+    EXPECT_FLOAT_EQ(layout.pointerY, (colourBarPosition(1000.0f) - 145.0f) / 128.0f);
 }
 
 TEST_F(HudTest, CentrePointAndBarPointer) {

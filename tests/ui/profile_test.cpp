@@ -200,6 +200,29 @@ TEST_F(ProfileTest, StraightLineOnAPatch) {
     EXPECT_FLOAT_EQ(profile.highest, 170 + 24 - 500);
 }
 
+// With exact bounds, the cells' edges, each point is its cell's centre: the samples stand half
+// a cell in, and read the heights the file holds whatever the sea level drew.
+TEST_F(ProfileTest, CellCentresReadTheSourceHeights) {
+    setArea(21, 11, 0, 10.0, 12.1, 45.0, 43.9);
+    viewer.cellCentres = true;
+    for (int c = 0; c < 21; c++)
+        for (int r = 0; r < 11; r++)
+            cells[cellIndex(c, r)].height = 0;
+    setMarkers(2, 3, 17, 8);
+    buildProfile(&profile);
+    ASSERT_EQ(profile.count, 16);
+    for (int i = 0; i < profile.count; i++) {
+        const ProfileSample& s = profile.samples[i];
+        const double col = 2 + i;
+        const double row = 3 + i / 3.0;
+        EXPECT_NEAR(s.longitude, 10.0 + 0.1 * (col + 0.5), 1e-9) << i;
+        EXPECT_NEAR(s.latitude, 45.0 - 0.1 * (row + 0.5), 1e-9) << i;
+        EXPECT_NEAR(s.height, 10 * col + 3 * row - 500.0, 0.01) << i;
+    }
+    EXPECT_NEAR(profile.lengthKm, haversineKm(10.25, 44.65, 11.75, 44.15, viewer.bodyRadiusKm),
+                1e-6);
+}
+
 TEST_F(ProfileTest, NoDataBecomesGapsAndStaysOutOfTheRange) {
     struct Case {
         const char* what;
