@@ -16,6 +16,7 @@ import tempfile
 import time
 import unittest
 
+from scenes import read_i16
 from viewer import EXE, ViewerTest, settings_text
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -35,15 +36,6 @@ JACKSBORO_STEPS = [
     " jacksboro.bil jacksboro.tif",
     "{import_dem} --viewer {viewer} jacksboro.tif jacksboro",
 ]
-
-
-def read_i16(path):
-    heights = array.array("h")
-    with open(path, "rb") as f:
-        heights.frombytes(f.read())
-    if sys.byteorder == "big":
-        heights.byteswap()
-    return heights
 
 
 def write_i16(path, values, big_endian=False):

@@ -15,7 +15,7 @@ import time
 import unittest
 
 from scenes import (BRIGHT_SCALE, changed_pixels, is_dark, is_white, listing, pixels_where,
-                    settled, wait_for, write_globe)
+                    read_i16, settled, wait_for, write_globe)
 from viewer import EXE, ViewerTest, launch_text, read_bmp, settings_text, write_raw
 
 NO_DATA_PIXEL = (255, 0, 128)
@@ -283,11 +283,7 @@ class GdalReadingsTest(ViewerTest):
         return round(320 + x * scale), round(320 - y * scale)
 
     def test_profile_ends_and_between_read_what_gdal_reads(self):
-        heights = array.array("h")
-        with open(JACKSBORO, "rb") as f:
-            heights.frombytes(f.read())
-        if sys.byteorder == "big":
-            heights.byteswap()
+        heights = read_i16(JACKSBORO)
         holes = [-9999 if h < 300 else h for h in heights]
         original = self.geotiff("original", heights)
         self.gdal("gdalwarp", "-q", "-t_srs", "EPSG:32616", "-dstnodata", "-32768", original,
@@ -329,12 +325,7 @@ class GdalReadingsTest(ViewerTest):
                 self.assertEqual(v.quit(), 0)
 
     def test_marker_lands_under_the_pointer_and_neighbours_read_their_distance(self):
-        heights = array.array("h")
-        with open(JACKSBORO, "rb") as f:
-            heights.frombytes(f.read())
-        if sys.byteorder == "big":
-            heights.byteswap()
-        source = self.geotiff("original", heights)
+        source = self.geotiff("original", read_i16(JACKSBORO))
         v = self.viewer(None, settings=settings_text(BRIGHT_SCALE, (0.2, 0.2, 0.4)))
         extras, cols, rows = self.import_into(v, source, "--sea", str(SEA))
         truth = Raster(self.work, source)

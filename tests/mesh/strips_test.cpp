@@ -5,6 +5,7 @@
 
 #include "mesh/vertices.h"
 #include "mesh_test.h"
+#include "tests/support/vec3.h"
 
 namespace {
 
@@ -164,25 +165,8 @@ TEST_F(StripsTest, QuadsWindClockwiseSeenFromOutside) {
 
 namespace {
 
-struct Vec3 {
-    double x, y, z;
-};
-
 Vec3 point(uint32_t index) {
-    const Position& p = positions[index];
-    return {p.x, p.y, p.z};
-}
-
-Vec3 minus(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double dot(const Vec3& a, const Vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
+    return positionAt(static_cast<int>(index));
 }
 
 // Which way a triangle winds seen from outside the body: +1 or -1.

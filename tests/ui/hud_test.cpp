@@ -258,30 +258,51 @@ TEST_F(HudTest, ReadoutsAreGeographicAndNorthPositive) {
         EXPECT_FLOAT_EQ(lat, p.lat) << p.name;
     }
 
-    // A whole globe: the marker at a grid point and the HUD facing that point agree.
+    // A whole globe: the marker at a grid point and the HUD facing that point agree. With cell
+    // centres the view faces the drawn latitude itself, and the longitude of the column it
+    // faces, half a cell east of its cell's western edge.
     viewer.wholeGlobe = true;
     viewer.hudMode = 2;
     viewer.markerCount = 1;
     viewer.gridCols = 360;
     viewer.gridRows = 180;
-    setArea(-180, 180, 90, -90);
     struct View {
         const char* name;
+        bool centres;
         float viewLng, viewLat;
         int col, row;
         const char* marker;
         const char* lng;
         const char* lat;
+        int altCol, altRow;  // the point "Alt:" reads, with cell centres
     };
     const View globe[] = {
-        {"north pole", 0.0f, -90.0f, 0, 0, "-180.00  90.00", "Lng: -180.00", "Lat: 90.00"},
-        {"south pole", 180.0f, 90.0f, 180, 179, "0.00  -89.00", "Lng: 0.00", "Lat: -90.00"},
-        {"centre", 180.0f, 0.0f, 180, 90, "0.00  0.00", "Lng: 0.00", "Lat: 0.00"},
-        {"north-west", 0.0f, -60.0f, 0, 30, "-180.00  60.00", "Lng: -180.00", "Lat: 60.00"},
-        {"south-east", 359.0f, 60.0f, 359, 150, "179.00  -60.00", "Lng: 179.00", "Lat: -60.00"},
-        {"London", 180.0f, -51.5f, 180, 38, "0.00  52.00", "Lng: 0.00", "Lat: 51.50"},
+        {"north pole", false, 0.0f, -90.0f, 0, 0, "-180.00  90.00", "Lng: -180.00", "Lat: 90.00", 0,
+         0},
+        {"south pole", false, 180.0f, 90.0f, 180, 179, "0.00  -89.00", "Lng: 0.00", "Lat: -90.00",
+         0, 0},
+        {"centre", false, 180.0f, 0.0f, 180, 90, "0.00  0.00", "Lng: 0.00", "Lat: 0.00", 0, 0},
+        {"north-west", false, 0.0f, -60.0f, 0, 30, "-180.00  60.00", "Lng: -180.00", "Lat: 60.00",
+         0, 0},
+        {"south-east", false, 359.0f, 60.0f, 359, 150, "179.00  -60.00", "Lng: 179.00",
+         "Lat: -60.00", 0, 0},
+        {"London", false, 180.0f, -51.5f, 180, 38, "0.00  52.00", "Lng: 0.00", "Lat: 51.50", 0, 0},
+        {"centres: equator", true, 180.0f, 0.0f, 180, 90, "0.50  -0.50", "Lng: 0.50", "Lat: 0.00",
+         180, 90},
+        {"centres: north pole", true, 0.0f, -90.0f, 0, 0, "-179.50  89.50", "Lng: -179.50",
+         "Lat: 90.00", 0, 0},
+        {"centres: south pole", true, 90.0f, 90.0f, 90, 179, "-89.50  -89.50", "Lng: -89.50",
+         "Lat: -90.00", 90, 179},
+        {"centres: half a cell west of the seam", true, 359.6f, 10.2f, 359, 79, "179.50  10.50",
+         "Lng: -179.90", "Lat: -10.20", 0, 100},
     };
     for (const View& v : globe) {
+        if (v.centres) {
+            setCellArea(-180, 180, 90, -90);
+            setHeight(v.altCol, v.altRow, 4321);
+        } else {
+            setArea(-180, 180, 90, -90);
+        }
         viewer.viewLng = v.viewLng;
         viewer.viewLat = v.viewLat;
         viewer.markerCol[0] = v.col;
@@ -292,49 +313,10 @@ TEST_F(HudTest, ReadoutsAreGeographicAndNorthPositive) {
         EXPECT_EQ(texts[7], std::string("-0.50 1.14 ") + v.marker) << v.name;
         EXPECT_EQ(texts[8], std::string("0.90 1.14 ") + v.lng) << v.name;
         EXPECT_EQ(texts[9], std::string("0.90 1.06 ") + v.lat) << v.name;
-    }
-}
-
-// A globe of cell centres: the view faces the drawn latitude itself, and the longitude of the
-// column it faces, which stands half a cell east of its cell's western edge.
-TEST_F(HudTest, GlobeOfCellCentresNamesWhatFacesTheViewer) {
-    viewer.hudMode = 2;
-    viewer.markerCount = 1;
-    viewer.gridCols = 360;
-    viewer.gridRows = 180;
-    setCellArea(-180, 180, 90, -90);
-    struct View {
-        const char* name;
-        float viewLng, viewLat;
-        int col, row;  // the marker
-        const char* marker;
-        const char* lng;
-        const char* lat;
-        int altCol, altRow;  // the point "Alt:" reads
-    };
-    const View views[] = {
-        {"equator", 180.0f, 0.0f, 180, 90, "0.50  -0.50", "Lng: 0.50", "Lat: 0.00", 180, 90},
-        {"north pole", 0.0f, -90.0f, 0, 0, "-179.50  89.50", "Lng: -179.50", "Lat: 90.00", 0, 0},
-        {"south pole", 90.0f, 90.0f, 90, 179, "-89.50  -89.50", "Lng: -89.50", "Lat: -90.00", 90,
-         179},
-        {"half a cell west of the seam", 359.6f, 10.2f, 359, 79, "179.50  10.50", "Lng: -179.90",
-         "Lat: -10.20", 0, 100},
-    };
-    for (const View& v : views) {
-        SCOPED_TRACE(v.name);
-        viewer.viewLng = v.viewLng;
-        viewer.viewLat = v.viewLat;
-        viewer.markerCol[0] = v.col;
-        viewer.markerRow[0] = v.row;
-        setHeight(v.altCol, v.altRow, 4321);
-        HudLayout layout;
-        layoutHud(&layout);
-        const std::vector<std::string> texts = shown(layout);
-        EXPECT_EQ(texts[7], std::string("-0.50 1.14 ") + v.marker);
-        EXPECT_EQ(texts[8], std::string("0.90 1.14 ") + v.lng);
-        EXPECT_EQ(texts[9], std::string("0.90 1.06 ") + v.lat);
-        EXPECT_EQ(texts[10], "0.90 0.98 Alt: 4321");
-        setHeight(v.altCol, v.altRow, 0);
+        if (v.centres) {
+            EXPECT_EQ(texts[10], "0.90 0.98 Alt: 4321") << v.name;
+            setHeight(v.altCol, v.altRow, 0);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/trackball.h"
+#include "tests/support/vec3.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/markers.h"
 
@@ -16,22 +17,8 @@ namespace {
 
 constexpr int WINDOW = 640;
 
-struct Vec {
-    double x, y, z;
-};
-
-Vec sub(const Vec& a, const Vec& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec crossOf(const Vec& a, const Vec& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dotOf(const Vec& a, const Vec& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec vertex(int col, int row) {
-    const Position& p = positions[cellIndex(col, row)];
-    return {p.x, p.y, p.z};
+Vec3 vertex(int col, int row) {
+    return positionAt(cellIndex(col, row));
 }
 
 class ReadoutTest : public UiTest {
@@ -92,7 +79,7 @@ class ReadoutTest : public UiTest {
     }
 
     // The window pixel a body point is drawn at: model-view, camera distance, frustum.
-    bool project(const Vec& p, int* x, int* y) {
+    bool project(const Vec3& p, int* x, int* y) {
         const float* m = viewer.objectTrackball.matrix;
         const double ex = m[0] * p.x + m[4] * p.y + m[8] * p.z;
         const double ey = m[1] * p.x + m[5] * p.y + m[9] * p.z;
@@ -107,9 +94,9 @@ class ReadoutTest : public UiTest {
 
     // The body point drawn a quarter cell from grid point (col, row) towards (col + dc,
     // row + dr), on the quad they share.
-    Vec inside(int col, int row, int dc, int dr) {
-        const Vec a = vertex(col, row);
-        const Vec b = vertex(col + dc, row + dr);
+    Vec3 inside(int col, int row, int dc, int dr) {
+        const Vec3 a = vertex(col, row);
+        const Vec3 b = vertex(col + dc, row + dr);
         return {a.x + 0.25 * (b.x - a.x), a.y + 0.25 * (b.y - a.y), a.z + 0.25 * (b.z - a.z)};
     }
 
@@ -117,7 +104,7 @@ class ReadoutTest : public UiTest {
     struct Seen {
         int quadCol, quadRow;  // the quad's first corner; row -1 or gridRows - 1 on a cap
         double col, row;       // the hit's grid position, blended from the corners'
-        Vec point;
+        Vec3 point;
     };
 
     // Independent of the march: the nearest triangle the ray meets from its seen side, over
@@ -128,33 +115,33 @@ class ReadoutTest : public UiTest {
         double d[3];
         pixelRay(x, y, WINDOW, WINDOW, viewer.frustumHalfWidth, viewer.frustumHalfHeight,
                  viewer.zoom, viewer.objectTrackball.matrix, o, d);
-        const Vec origin{o[0], o[1], o[2]};
-        const Vec ray{d[0], d[1], d[2]};
+        const Vec3 origin{o[0], o[1], o[2]};
+        const Vec3 ray{d[0], d[1], d[2]};
         const int cols = viewer.gridCols;
         // A patch's strips stop a column short of its last quad.
         const int lastCol = viewer.wholeGlobe ? cols : cols - 2;
         double best = 1e30;
         auto test = [&](const int corner[3][2], int quadCol, int quadRow, bool unwrap) {
-            Vec t[3];
+            Vec3 t[3];
             for (int k = 0; k < 3; k++)
                 t[k] = vertex(corner[k][0], corner[k][1]);
-            const Vec e1 = sub(t[1], t[0]);
-            const Vec e2 = sub(t[2], t[0]);
-            Vec normal = crossOf(e1, e2);
+            const Vec3 e1 = minus(t[1], t[0]);
+            const Vec3 e2 = minus(t[2], t[0]);
+            Vec3 normal = cross(e1, e2);
             // Outward: away from the body's centre, or up out of the patch.
-            const Vec up = viewer.sphereFlag == 1 ? t[0] : Vec{0, 0, 1};
-            if (dotOf(normal, up) < 0) normal = {-normal.x, -normal.y, -normal.z};
-            if (dotOf(normal, ray) >= 0) return;
-            const Vec pv = crossOf(ray, e2);
-            const double det = dotOf(e1, pv);
+            const Vec3 up = viewer.sphereFlag == 1 ? t[0] : Vec3{0, 0, 1};
+            if (dot(normal, up) < 0) normal = {-normal.x, -normal.y, -normal.z};
+            if (dot(normal, ray) >= 0) return;
+            const Vec3 pv = cross(ray, e2);
+            const double det = dot(e1, pv);
             if (std::fabs(det) < 1e-15) return;
-            const Vec tv = sub(origin, t[0]);
-            const double u = dotOf(tv, pv) / det;
+            const Vec3 tv = minus(origin, t[0]);
+            const double u = dot(tv, pv) / det;
             if (u < 0 || u > 1) return;
-            const Vec qv = crossOf(tv, e1);
-            const double v = dotOf(ray, qv) / det;
+            const Vec3 qv = cross(tv, e1);
+            const double v = dot(ray, qv) / det;
             if (v < 0 || u + v > 1) return;
-            const double at = dotOf(e2, qv) / det;
+            const double at = dot(e2, qv) / det;
             if (at < 1.0 || at >= best) return;
             best = at;
             seen->quadCol = quadCol;
@@ -288,7 +275,7 @@ TEST_F(ReadoutTest, OffTheBodyAndNoData) {
     viewer.zoom = -250.0f;
     int x = 0;
     int y = 0;
-    const Vec a = vertex(0, 0);
+    const Vec3 a = vertex(0, 0);
     ASSERT_TRUE(project({a.x - 1.0, a.y + 1.0, a.z}, &x, &y));
     readPointer(x, y, &reading);
     EXPECT_FALSE(reading.onBody);
@@ -343,20 +330,20 @@ TEST_F(ReadoutTest, AgreesWithEveryDrawnTriangle) {
                 const int qc = seen.quadCol;
                 const int qr = std::max(seen.quadRow, 0);
                 const bool cap = seen.quadRow == -1 || seen.quadRow == viewer.gridRows - 1;
-                const Vec corners[4] = {
+                const Vec3 corners[4] = {
                     vertex(qc, qr), vertex((qc + 1) % cols, qr),
                     vertex(qc, std::min(qr + 1, viewer.gridRows - 1)),
                     vertex((qc + 1) % cols, std::min(qr + 1, viewer.gridRows - 1))};
                 double cell = 0.0;
                 double gap = 1e30;
-                const Vec read = vertex(reading.nearestCol, reading.nearestRow);
+                const Vec3 read = vertex(reading.nearestCol, reading.nearestRow);
                 for (int i = 0; i < 4; i++) {
                     for (int j = 0; j < 4; j++) {
-                        const Vec e = sub(corners[i], corners[j]);
-                        cell = std::max(cell, std::sqrt(dotOf(e, e)));
+                        const Vec3 e = minus(corners[i], corners[j]);
+                        cell = std::max(cell, std::sqrt(dot(e, e)));
                     }
-                    const Vec e = sub(read, cap ? seen.point : corners[i]);
-                    gap = std::min(gap, std::sqrt(dotOf(e, e)));
+                    const Vec3 e = minus(read, cap ? seen.point : corners[i]);
+                    gap = std::min(gap, std::sqrt(dot(e, e)));
                 }
                 if (cap) cell = 2.0 * BODY_RADIUS * PI / viewer.gridRows;
                 if (gap > cell) {
