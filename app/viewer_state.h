@@ -45,6 +45,7 @@ struct ReadoutView {
     float halfHeight;
     float zoom;
     float verticalScale;  // the relief the positions were built with
+    int stripStep;        // the strips drawn, which say how far across a patch they reach
     float bodyMatrix[16];
 };
 

@@ -42,6 +42,7 @@ ReadoutView currentReadoutView() {
     view.halfHeight = viewer.frustumHalfHeight;
     view.zoom = viewer.zoom;
     view.verticalScale = viewer.verticalScale;
+    view.stripStep = viewer.stripStep;
     memcpy(view.bodyMatrix, viewer.objectTrackball.matrix, sizeof view.bodyMatrix);
     return view;
 }
@@ -49,7 +50,7 @@ ReadoutView currentReadoutView() {
 bool sameView(const ReadoutView& a, const ReadoutView& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
            a.halfWidth == b.halfWidth && a.halfHeight == b.halfHeight && a.zoom == b.zoom &&
-           a.verticalScale == b.verticalScale &&
+           a.verticalScale == b.verticalScale && a.stripStep == b.stripStep &&
            memcmp(a.bodyMatrix, b.bodyMatrix, sizeof a.bodyMatrix) == 0;
 }
 

@@ -112,6 +112,7 @@ TEST_F(TerrainToolsTest, ReadingIsTakenAgainOnlyWhenItsInputsChange) {
         {"frustum", [] { viewer.frustumHalfHeight = 0.2f; }},
         {"zoom", [] { viewer.zoom += 4.0f; }},
         {"relief", [] { viewer.verticalScale *= 2.0f; }},
+        {"strips", [] { buildStripIndices(2); }},
         {"body rotation", [] { foldSpin(viewer.objectTrackball.matrix, 1.0f, X_AXIS); }},
     };
     for (const Change& change : changes) {
