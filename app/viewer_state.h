@@ -155,8 +155,8 @@ struct ViewerState {
     const char* flyName;  // label of the jump target
     int mouseX;           // pointer at the last motion or middle press, window pixels
     int mouseY;
-    bool pointerInWindow;    // a motion or press gave mouseX, mouseY; the pointer has not left
-                             // the window since
+    bool pointerInWindow;    // a motion or a middle press gave mouseX, mouseY; the pointer has
+                             // not left the window since
     int hudMode;             // 0 off, 1 markers, label and bar, 2 everything
     int drawMode;            // 0 solid, 1 mesh, 2 points
     unsigned int primitive;  // GL primitive the strips are drawn with
