@@ -71,7 +71,7 @@ int coordinateDecimals() {
     const double cell =
         std::min(std::fabs(viewer.exactEast - viewer.exactWest) / viewer.gridCols,
                  std::fabs(viewer.exactNorth - viewer.exactSouth) / viewer.gridRows);
-    if (!(cell > 0.0)) return 2;
+    if (!(cell > 0.0) || !std::isfinite(cell)) return 2;
     // One unit of the last decimal no larger than a cell, within what a double holds.
     const int decimals = static_cast<int>(std::ceil(-std::log10(cell) - 1e-9));
     return std::clamp(decimals, 2, 9);

@@ -225,7 +225,7 @@ double markerDistance(double lng1, double lat1, double lng2, double lat2, double
 int distanceDecimals(double km) {
     if (km >= TENTHS_FROM_KM) return 1;
     const double spacing = gridSpacingKm();
-    if (!(spacing > 0.0)) return 2;
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) return 2;
     // A tenth of the spacing in the last decimal.
     const int decimals = static_cast<int>(std::ceil(-std::log10(spacing) - 1e-9)) + 1;
     return std::clamp(decimals, 2, 6);
