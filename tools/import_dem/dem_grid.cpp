@@ -275,8 +275,8 @@ int chooseExaggeration(int lowest, int highest, double groundKm, bool sphere) {
     if (range <= 0.0) return 1;
     // Scene units per unit of exaggeration, as the viewer works out its vertical scale: on the
     // patch the relief at the scale of the ground.
-    const double perUnit = sphere ? range * 0.7853981635 / 58900.0
-                                  : range * PATCH_SIZE / (groundKm * 1000.0);
+    const double perUnit =
+        sphere ? range * 0.7853981635 / 58900.0 : range * PATCH_SIZE / (groundKm * 1000.0);
     const double wanted = (sphere ? 4.0 : 6.0) / perUnit;
     const long e = std::lround(wanted);
     return e < 1 ? 1 : (e > 1000 ? 1000 : static_cast<int>(e));

@@ -443,11 +443,10 @@ void runImport(const ImportOptions& given) {
     double northSouth = 0.0;
     groundExtentKm(extras.west, extras.east, extras.north, extras.south, radiusKm, &eastWest,
                    &northSouth);
-    const int exaggeration =
-        options.exaggeration > 0
-            ? options.exaggeration
-            : chooseExaggeration(report.lowest, report.highest, std::fmax(eastWest, northSouth),
-                                 sphere);
+    const int exaggeration = options.exaggeration > 0
+                                 ? options.exaggeration
+                                 : chooseExaggeration(report.lowest, report.highest,
+                                                      std::fmax(eastWest, northSouth), sphere);
     printf("Area       west %d, east %d, north %d, south %d, as a %s\n", area.west, area.east,
            area.north, area.south, sphere ? "sphere" : "flat patch");
     printf("Launch     thresholds %d %d %d, %s, exaggeration %d\n", low, mid, high,
@@ -459,7 +458,6 @@ void runImport(const ImportOptions& given) {
         readTextureImage(options.texture, cols, rows, &flipRows, &flipCols);
         orientTexture(cols, rows, flipRows, flipCols);
     }
-
 
     char dataDir[PATH_MAX];
     prepareDataFolder(viewerDir, dataDir);
