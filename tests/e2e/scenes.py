@@ -1,8 +1,10 @@
 """Small datasets and picture helpers shared by the window tests of the keys, screenshots,
 markers and heads-up display."""
 
+import array
 import os
 import subprocess
+import sys
 import time
 
 from viewer import launch_text, settings_text, write_raw
@@ -24,6 +26,16 @@ def shot_name(n):
 def globe_height(c, r):
     """Bands every 30 degrees of longitude and 25 of latitude, 0 to 2100 m."""
     return (c // 12 % 3) * 700 + (r // 10 % 2) * 300
+
+
+def read_i16(path):
+    """A raw grid of signed 16-bit little-endian heights, as the viewer reads it."""
+    heights = array.array("h")
+    with open(path, "rb") as f:
+        heights.frombytes(f.read())
+    if sys.byteorder == "big":
+        heights.byteswap()
+    return heights
 
 
 def write_globe(v, name="orb"):
