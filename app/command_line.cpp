@@ -27,6 +27,9 @@ const char* const VIEWER_USAGE =
     "                          sampled (default: 2e9)\n"
     "      --wait SECONDS      how long to wait for another viewer's import of the same file\n"
     "                          (default: 300)\n"
+    "      --radius KM         the body's mean radius, for distances (default: that of the\n"
+    "                          source's ellipsoid, else Mars's 3397 km)\n"
+    "      --body NAME         the radius of Mercury, Venus, Earth, Moon or Mars\n"
     "      --export OUT        write the terrain to OUT as a model and exit, with no window:\n"
     "                          binary STL when OUT ends in .stl, glTF binary when in .glb\n"
     "      --model-size MM     STL models (--export and the E key): the longest side MM\n"
@@ -48,6 +51,8 @@ enum class Option {
     area,
     readLimit,
     wait,
+    radius,
+    body,
     exportTo,
     modelSize,
     help,
@@ -73,6 +78,8 @@ const OptionName OPTIONS[] = {
     {"--area", Option::area, true},
     {"--read-limit", Option::readLimit, true},
     {"--wait", Option::wait, true},
+    {"--radius", Option::radius, true},
+    {"--body", Option::body, true},
     {"--export", Option::exportTo, true},
     {"--model-size", Option::modelSize, true},
     {"-h", Option::help, false},
@@ -148,6 +155,17 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
         case Option::wait:
             check(out, parseWholeOption(name, value, &out->waitSeconds, problem, sizeof problem));
             if (out->waitSeconds < 0) refuse(out, "%s %s must be 0 or more", name, value);
+            break;
+        case Option::radius:
+            if (o.hasRadius) refuse(out, "give --radius or --body, once");
+            o.hasRadius = true;
+            check(out, parseRealOption(name, value, &o.radiusKm, problem, sizeof problem));
+            break;
+        case Option::body:
+            if (o.hasRadius) refuse(out, "give --radius or --body, once");
+            if (!setBodyRadius(&o, value)) {
+                refuse(out, "%s knows %s, not \"%s\"", name, BODY_NAMES, value);
+            }
             break;
         case Option::exportTo:
             if (modelFormatOf(value) == ModelFile::none)

@@ -294,22 +294,23 @@ bool cacheKeyText(const char* realSource, const ImportOptions& o, bool withCull,
     int besideCount = 0;
     uint64_t besideSum = 0;
     besideFiles(realSource, &besideCount, &besideSum);
-    const int n =
-        snprintf(out, cap,
-                 "ulvaro import cache %d, viewer %s\n"
-                 "source %s %lld %lld.%09ld\n"
-                 "beside %d %016llx\n"
-                 "size %dx%d exaggeration %d sea %d shape %d cull %d\n"
-                 "thresholds %d %.17g %.17g %.17g\n"
-                 "nodata %d %.17g\n"
-                 "area %d %.17g %.17g %.17g %.17g\n"
-                 "read limit %.17g\n",
-                 CACHE_LAYOUT, ULVARO_VERSION, realSource, static_cast<long long>(info.st_size),
-                 static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec, besideCount,
-                 static_cast<unsigned long long>(besideSum), o.cols, o.rows, o.exaggeration,
-                 o.seaLevel, o.shape, withCull ? 1 : 0, o.hasThresholds ? 1 : 0, o.thresholds[0],
-                 o.thresholds[1], o.thresholds[2], o.hasNoData ? 1 : 0, o.noData, o.hasArea ? 1 : 0,
-                 o.area[0], o.area[1], o.area[2], o.area[3], o.readLimit);
+    const int n = snprintf(
+        out, cap,
+        "ulvaro import cache %d, viewer %s\n"
+        "source %s %lld %lld.%09ld\n"
+        "beside %d %016llx\n"
+        "size %dx%d exaggeration %d sea %d shape %d cull %d\n"
+        "thresholds %d %.17g %.17g %.17g\n"
+        "nodata %d %.17g\n"
+        "area %d %.17g %.17g %.17g %.17g\n"
+        "read limit %.17g\n"
+        "radius %d %.17g\n",
+        CACHE_LAYOUT, ULVARO_VERSION, realSource, static_cast<long long>(info.st_size),
+        static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec, besideCount,
+        static_cast<unsigned long long>(besideSum), o.cols, o.rows, o.exaggeration, o.seaLevel,
+        o.shape, withCull ? 1 : 0, o.hasThresholds ? 1 : 0, o.thresholds[0], o.thresholds[1],
+        o.thresholds[2], o.hasNoData ? 1 : 0, o.noData, o.hasArea ? 1 : 0, o.area[0], o.area[1],
+        o.area[2], o.area[3], o.readLimit, o.hasRadius ? 1 : 0, o.radiusKm);
     return n > 0 && static_cast<size_t>(n) < cap;
 }
 

@@ -17,7 +17,6 @@
 #include "data/settings.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
-#include "ui/markers.h"
 
 void buildTerrain() {
     printDatasetDetails();
@@ -26,7 +25,6 @@ void buildTerrain() {
     settleHeights();
     applyNormalFactor();
     colourByHeight();
-    buildPickColours();
 }
 
 void loadTerrain(const char* heightPath, bool withCullTable) {
@@ -43,6 +41,7 @@ void loadTerrain(const char* heightPath, bool withCullTable) {
         viewer.cullExaggeration = viewer.exaggeration;
     }
     buildStripIndices(viewer.resolution);
+    buildPoleCaps();
 
     printf("Loading %s ", heightPath);
     fflush(stdout);

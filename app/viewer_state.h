@@ -46,6 +46,7 @@ struct ReadoutView {
     float halfHeight;
     float zoom;
     float verticalScale;  // the relief the positions were built with
+    int stripStep;        // the strips drawn, which say how far across a patch they reach
     float bodyMatrix[16];
 };
 
@@ -92,6 +93,10 @@ struct ViewerState {
     double exactEast;
     double exactNorth;
     double exactSouth;
+    // The exact bounds are the outer edges of the cells: grid point (c, r) stands for its cell's
+    // centre, and a flat patch takes the ground's own proportions. Without exact bounds a point
+    // lies at its cell's north-west corner and the patch is square.
+    bool cellCentres;
     double bodyRadiusKm;        // mean radius distances are measured on: the extras', else 3397
     bool descriptionExtras;     // the description has an extras line (details show one more)
     bool noDataSet;             // the description declares a NoData value
@@ -155,7 +160,8 @@ struct ViewerState {
     const char* flyName;  // label of the jump target
     int mouseX;           // pointer at the last motion or middle press, window pixels
     int mouseY;
-    bool pointerInWindow;    // a motion was seen and the pointer has not left the window since
+    bool pointerInWindow;    // a motion or a middle press gave mouseX, mouseY; the pointer has
+                             // not left the window since
     int hudMode;             // 0 off, 1 markers, label and bar, 2 everything
     int drawMode;            // 0 solid, 1 mesh, 2 points
     unsigned int primitive;  // GL primitive the strips are drawn with

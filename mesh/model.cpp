@@ -109,8 +109,9 @@ bool pointHasData(int col, int row) {
     return noDataCells[cellIndex(col, row)] == 0;
 }
 
+// The source's own height, not the one drawn (which a sea level may have lowered).
 double heightMetres(int col, int row) {
-    return cells[cellIndex(col, row)].height + static_cast<double>(viewer.heightMin);
+    return sourceHeights[cellIndex(col, row)];
 }
 
 Layout layoutOf() {

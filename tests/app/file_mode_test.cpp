@@ -53,7 +53,7 @@ TEST(CommandLineTest, WithoutAFileArgvIsLeftAsItWas) {
 TEST(CommandLineTest, AFileWithOptionsAndFreeglutsOwnAroundIt) {
     Args args({"ulvaro", "-display", ":3", "--size=700x350", "x.tif", "-x", "12", "--sea", "-50",
                "--thresholds", "1,2.5,9", "--flat", "--nodata", "-9999", "--area", "-10,10,5,-5",
-               "-sync"});
+               "--body", "moon", "-sync"});
     CommandLine line;
     parseCommandLine(args.argc(), args.argv(), &line);
     ASSERT_EQ(line.action, CommandAction::openFile) << line.problem;
@@ -70,6 +70,9 @@ TEST(CommandLineTest, AFileWithOptionsAndFreeglutsOwnAroundIt) {
     EXPECT_DOUBLE_EQ(o.noData, -9999.0);
     EXPECT_TRUE(o.hasArea);
     EXPECT_DOUBLE_EQ(o.area[3], -5.0);
+    EXPECT_TRUE(o.hasRadius);
+    EXPECT_DOUBLE_EQ(o.radiusKm, 1737.4);
+    EXPECT_STREQ(o.body, "Moon");
     // glutInit gets the program name and freeglut's options, in their order.
     ASSERT_EQ(line.glutArgc, 4);
     EXPECT_STREQ(args.argv()[1], "-display");
@@ -159,6 +162,11 @@ TEST(CommandLineTest, RefusalsNameTheArgument) {
         {{"ulvaro", "x.tif", "--area", "10,-10,5,-5"}, "--area wants west < east"},
         {{"ulvaro", "x.tif", "--flat=1"}, "--flat takes no value"},
         {{"ulvaro", "x.tif", "-display"}, "-display needs a value"},
+        {{"ulvaro", "x.tif", "--radius", "0"}, "--radius 0 is not a radius in km"},
+        {{"ulvaro", "x.tif", "--radius", "6371km"}, "--radius wants a number"},
+        {{"ulvaro", "x.tif", "--body", "Pluto"},
+         "--body knows Mercury, Venus, Earth, Moon, Mars, not \"Pluto\""},
+        {{"ulvaro", "x.tif", "--body", "Mars", "--radius", "3390"}, "give --radius or --body"},
         {{"ulvaro", "--export", "out.stl"}, "the options need a terrain FILE"},
         {{"ulvaro", "x.tif", "--export", "out.obj"}, "--export out.obj must end in .stl or .glb"},
         {{"ulvaro", "x.tif", "--export"}, "--export needs a value"},
@@ -423,6 +431,10 @@ TEST_F(CachedImportTest, WhatChangesTheImportImportsAgain) {
     flat.shape = 0;
     open(flat);
     EXPECT_EQ(imports, ++expected) << "an option";
+    ImportOptions moon = options();
+    ASSERT_TRUE(setBodyRadius(&moon, "Moon"));
+    open(moon);
+    EXPECT_EQ(imports, ++expected) << "another body's radius";
     open(options());
     EXPECT_EQ(imports, expected) << "the first options' import is still there";
 

@@ -180,9 +180,12 @@ class FileModeTest(UserViewerTest):
     def test_screenshots_go_to_the_folder_it_was_started_in(self):
         v = self.v
         make_jacksboro_tif(v.work)
-        v.start("jacksboro.tif", "--flat")
+        v.start("jacksboro.tif", "--flat", "--body", "moon")
         v.wait_window(timeout=240)
         v.wait_stdout("Esc - Quit", timeout=120)
+        # The options reach the import, and its radius the viewer.
+        self.assertIn("Body       mean radius 1737.4 km, Moon's, from --body", v.stdout())
+        self.assertIn("  Radius 1737.4 km\n", v.stdout())
         shot = os.path.join(v.work, "screenshots", "Ulvaro0001.bmp")
         v.key("x")
         deadline = time.time() + 60

@@ -91,6 +91,7 @@ class ModelTest : public MeshTest {
     void SetUp() override {
         MeshTest::SetUp();
         memset(noDataCells, 0, sizeof noDataCells);
+        memset(sourceHeights, 0, sizeof sourceHeights);
         viewer.bodyRadiusKm = RADIUS_KM;
         viewer.exaggeration = 3;
     }
@@ -106,8 +107,12 @@ class ModelTest : public MeshTest {
         viewer.exactNorth = north;
         viewer.exactSouth = south;
         viewer.wholeGlobe = sphere == 1 && east - west == 360.0 && north - south == 180.0;
-        viewer.heightMin = 100.0f;
-        fillBumpy();
+        // The source heights alone count; what is drawn (cells) stays flat.
+        for (int c = 0; c < cols; c++) {
+            for (int r = 0; r < rows; r++)
+                sourceHeights[cellIndex(c, r)] =
+                    static_cast<int16_t>(100 + (c * 37 + r * r * 11 + c * r * 5) % 1001);
+        }
         for (int c = 0; c < cols; c++) {
             for (int r = 0; r < rows; r++)
                 colours[cellIndex(c, r)] =
@@ -120,7 +125,7 @@ class ModelTest : public MeshTest {
             noDataCells[cellIndex(c, r)] = 1;
     }
 
-    double metres(int c, int r) const { return cell(c, r).height + viewer.heightMin; }
+    double metres(int c, int r) const { return sourceHeights[cellIndex(c, r)]; }
 
     // One grid of a table of cases, from a clean state.
     struct GridCase {
@@ -128,10 +133,12 @@ class ModelTest : public MeshTest {
         int cols, rows, sphere;
         double west, east, north, south;
         std::initializer_list<std::pair<int, int>> missing;
+        bool centres = false;  // exact bounds: points are the cells' centres
     };
     void useCase(const GridCase& c) {
         SetUp();
         grid(c.cols, c.rows, c.sphere, c.west, c.east, c.north, c.south);
+        viewer.cellCentres = c.centres;
         noData(c.missing);
     }
 
@@ -174,6 +181,10 @@ TEST_F(ModelTest, SolidsAreOneClosedPartWithAndWithoutNoData) {
         {{"globe, ring hole", 8, 5, 1, -180, 180, 90, -90, {{3, 1}}}, 84},
         {{"globe, holes", 9, 7, 1, -180, 180, 90, -90, {{0, 3}, {8, 3}, {4, 6}, {5, 5}}}, 0},
         {{"globe of two rows", 6, 2, 1, -180, 180, 90, -90, {}}, 0},
+        // Cells' centres stop short of both poles: caps of 8 round each, 32 cells between.
+        {{"globe of centres", 8, 5, 1, -180, 180, 90, -90, {}, true}, 80},
+        {{"globe of centres, holes", 8, 5, 1, -180, 180, 90, -90, {{0, 0}, {5, 2}}, true}, 0},
+        {{"patch of centres", 5, 4, 0, -84.4, -84.1, 36.7, 36.4, {{2, 1}}, true}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.grid.name);
@@ -201,17 +212,18 @@ TEST_F(ModelTest, TopsAreTrueMetresFromTheAreasCentre) {
     const double R = RADIUS_KM * 1000.0;
     const double perDegree = R * PI / 180.0;
 
+    // Points at the centres of 0.4 x 0.25 degree cells: from 10.2 to 11.8 east, 45.875 to
+    // 45.125 north, symmetric about the area's centre.
     grid(5, 4, 0, 10.0, 12.0, 46.0, 45.0);
+    viewer.cellCentres = true;
     build(ModelKind::surface);
     ASSERT_EQ(model.vertexCount, 20);
-    const double eastWest =
-        (gridLongitude(4) - gridLongitude(0)) * perDegree * std::cos(45.5 * PI / 180.0);
-    const double northSouth = (gridLatitude(0) - gridLatitude(3)) * perDegree;
-    EXPECT_NEAR(model.highest[0] - model.lowest[0], eastWest, 1e-3 * eastWest / 1000.0);
-    EXPECT_NEAR(model.highest[1] - model.lowest[1], northSouth, 1e-3 * northSouth / 1000.0);
-    // The area's centre is 0: the first column lies half the area west of it.
-    EXPECT_NEAR(model.lowest[0],
-                (gridLongitude(0) - 11.0) * perDegree * std::cos(45.5 * PI / 180.0), 0.01);
+    const double eastWest = 1.6 * perDegree * std::cos(45.5 * PI / 180.0);
+    const double northSouth = 0.75 * perDegree;
+    EXPECT_NEAR(model.highest[0] - model.lowest[0], eastWest, 0.05);
+    EXPECT_NEAR(model.highest[1] - model.lowest[1], northSouth, 0.05);
+    EXPECT_NEAR(model.lowest[0], -model.highest[0], 0.01);
+    EXPECT_NEAR(model.lowest[1], -model.highest[1], 0.01);
     double lowest = 1e9;
     double highest = -1e9;
     for (int c = 0; c < 5; c++) {
@@ -304,6 +316,8 @@ TEST_F(ModelTest, SurfaceIsTheTopWithColoursAndOutwardNormals) {
         {{"corner to corner", 4, 4, 0, 10, 11, 46, 45, {{2, 0}, {0, 2}}}, 12, 10},
         // 6 x 4 rings and the two poles; caps of 6 triangles, 18 cells between.
         {{"globe", 6, 5, 1, -180, 180, 90, -90, {}}, 26, 48},
+        // 6 x 5 rings of centres and the poles: caps of 6, 24 cells between.
+        {{"globe of centres", 6, 5, 1, -180, 180, 90, -90, {}, true}, 32, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.grid.name);
