@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/model_file.h"
+
 const char* const VIEWER_USAGE =
     "usage: ulvaro [FILE [options]]\n"
     "Without FILE, shows the dataset that the launch file Ulvaro.tmp beside the viewer names.\n"
@@ -28,6 +30,10 @@ const char* const VIEWER_USAGE =
     "      --radius KM         the body's mean radius, for distances (default: that of the\n"
     "                          source's ellipsoid, else Mars's 3397 km)\n"
     "      --body NAME         the radius of Mercury, Venus, Earth, Moon or Mars\n"
+    "      --export OUT        write the terrain to OUT as a model and exit, with no window:\n"
+    "                          binary STL when OUT ends in .stl, glTF binary when in .glb\n"
+    "      --model-size MM     STL models (--export and the E key): the longest side MM\n"
+    "                          millimetres (default: the ground's own size, in metres)\n"
     "  -h, --help              this text\n"
     "      --version           the viewer's version\n"
     "freeglut's own options, such as -display DISPLAY and -geometry WxH+X+Y, work too.\n";
@@ -47,6 +53,8 @@ enum class Option {
     wait,
     radius,
     body,
+    exportTo,
+    modelSize,
     help,
     version
 };
@@ -72,6 +80,8 @@ const OptionName OPTIONS[] = {
     {"--wait", Option::wait, true},
     {"--radius", Option::radius, true},
     {"--body", Option::body, true},
+    {"--export", Option::exportTo, true},
+    {"--model-size", Option::modelSize, true},
     {"-h", Option::help, false},
     {"--help", Option::help, false},
     {"--version", Option::version, false},
@@ -157,6 +167,16 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
                 refuse(out, "%s knows %s, not \"%s\"", name, BODY_NAMES, value);
             }
             break;
+        case Option::exportTo:
+            if (modelFormatOf(value) == ModelFile::none)
+                refuse(out, "%s %s must end in .stl or .glb", name, value);
+            out->exportPath = value;
+            break;
+        case Option::modelSize:
+            check(out, parseRealOption(name, value, &out->modelSizeMm, problem, sizeof problem));
+            if (!(out->modelSizeMm > 0.0 && out->modelSizeMm <= MAX_MODEL_SIZE_MM))
+                refuse(out, "%s %s must be above 0 and at most %g", name, value, MAX_MODEL_SIZE_MM);
+            break;
         case Option::help:
             out->action = CommandAction::help;
             break;
@@ -233,7 +253,7 @@ void parse(int argc, char** argv, CommandLine* out) {
         if (ownOptions) refuse(out, "the options need a terrain FILE to import");
         return;
     }
-    out->action = CommandAction::openFile;
+    out->action = out->exportPath != nullptr ? CommandAction::exportModel : CommandAction::openFile;
     out->import.source = file;
     // The dataset's name is chosen later, from the file's; any valid name checks the rest.
     out->import.name = "terrain";
@@ -249,6 +269,8 @@ void parseCommandLine(int argc, char** argv, CommandLine* out) {
     out->action = CommandAction::launchFile;
     out->import = defaultImportOptions();
     out->waitSeconds = DEFAULT_WAIT_SECONDS;
+    out->exportPath = nullptr;
+    out->modelSizeMm = 0.0;
     out->glutArgc = argc > 0 ? 1 : 0;
     out->problem[0] = '\0';
     try {

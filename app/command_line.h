@@ -7,8 +7,9 @@
 #include "tools/import_dem/import_options.h"
 
 enum class CommandAction {
-    launchFile,  // no file: start-up reads Ulvaro.tmp beside the executable, as ever
-    openFile,    // import (or find in the cache) import.source and show it
+    launchFile,   // no file: start-up reads Ulvaro.tmp beside the executable, as ever
+    openFile,     // import (or find in the cache) import.source and show it
+    exportModel,  // import import.source, or find it, and write it to exportPath, no window
     help,
     version,
     refuse,  // problem says what is wrong
@@ -16,14 +17,19 @@ enum class CommandAction {
 
 struct CommandLine {
     CommandAction action;
-    ImportOptions import;  // openFile: source is the file, plus the options given
-    int waitSeconds;       // for another viewer's import of the same file
-    int glutArgc;          // argv[0] and freeglut's options, moved to the front of argv
-    char problem[320];     // refuse: a sentence naming the argument
+    ImportOptions import;    // openFile: source is the file, plus the options given
+    int waitSeconds;         // for another viewer's import of the same file
+    const char* exportPath;  // exportModel: the model file, ".stl" or ".glb" in any case
+    double modelSizeMm;      // longest side of an STL model; 0: the ground's own size in metres
+    int glutArgc;            // argv[0] and freeglut's options, moved to the front of argv
+    char problem[320];       // refuse: a sentence naming the argument
 };
 
 // How long a viewer waits for another viewer's import of the same file, unless told.
 constexpr int DEFAULT_WAIT_SECONDS = 300;
+
+// The largest model size taken, in millimetres: a metre and more is no print.
+constexpr double MAX_MODEL_SIZE_MM = 100000.0;
 
 // What `ulvaro --help` prints.
 extern const char* const VIEWER_USAGE;

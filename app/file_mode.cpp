@@ -415,8 +415,12 @@ bool startFromCommandLine(int* argc, char** argv, ImportFunction import) {
             fprintf(stderr, "\n<ERROR> %s - see ulvaro --help\n", line.problem);
             endProcess(2);
         case CommandAction::openFile:
+        case CommandAction::exportModel:
             break;
     }
+    const bool exporting = line.action == CommandAction::exportModel;
+    if (exporting) join(viewer.exportPath, sizeof viewer.exportPath, line.exportPath, "");
+    viewer.modelSizeMm = line.modelSizeMm;
     ImportOptions& options = line.import;
     const char* problem = inputFileProblem(options.source);
     struct stat info;
@@ -442,8 +446,8 @@ bool startFromCommandLine(int* argc, char** argv, ImportFunction import) {
     static CacheEntry entry;
     openCachedImport(cacheDir, options, import, line.waitSeconds, &entry);
 
-    char settingsPath[PATH_CAP];
-    prepareSettings(settingsPath, sizeof settingsPath);
+    char settingsPath[PATH_CAP] = "";
+    if (!exporting) prepareSettings(settingsPath, sizeof settingsPath);
     // Whatever the viewer writes goes where it was started, not beside the executable.
     char here[PATH_CAP];
     if (getcwd(here, sizeof here - 64) == nullptr) {
@@ -464,7 +468,7 @@ bool startFromCommandLine(int* argc, char** argv, ImportFunction import) {
     buildPaths();
     join(viewer.settingsPath, sizeof viewer.settingsPath, settingsPath, "");
     viewer.makeShotFolder = true;
-    showShotFolder();
+    if (!exporting) showShotFolder();
     fflush(stdout);
     *argc = line.glutArgc;
     argv[line.glutArgc] = nullptr;

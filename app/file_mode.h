@@ -18,8 +18,10 @@ using ImportFunction = void (*)(const ImportOptions&);
 
 // Reads the command line. False when it names no terrain file: start-up then reads the launch
 // file beside the executable, as it always has. --help, --version and refused arguments end the
-// process here. True once the file's import is in place and the launch fields and paths are set.
-// *argc becomes the number of arguments, at the front of argv, left for glutInit.
+// process here. True once the file's import is in place and the launch fields and paths are set;
+// with --export also exportPath, and nothing is prepared for a window (no settings, no
+// screenshots folder). *argc becomes the number of arguments, at the front of argv, left for
+// glutInit.
 bool startFromCommandLine(int* argc, char** argv, ImportFunction import);
 
 // The text that tells one import from every other: the cache's layout and the viewer's version,

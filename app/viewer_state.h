@@ -73,6 +73,10 @@ struct ViewerState {
     char heightPath[PATH_CAP];       // dataDir + datasetName + "." + heightExt
     char texturePath[PATH_CAP];      // dataDir + datasetName + ".raw"
     char cullPath[PATH_CAP];         // dataDir + "Mars.cul"
+    char exportPath[PATH_CAP];       // file mode's --export OUT: the model written instead of
+                                     // opening a window; empty otherwise
+    double modelSizeMm;              // --model-size: an STL model's longest side in mm; 0 keeps
+                                     // the ground's own size in metres
     // Always "Mars": selects preset, landmarks, texture key. A field, not a constant, so that
     // the tests can run the other bodies' presets and landmark tables.
     const char* bodyName;
@@ -188,6 +192,7 @@ struct ViewerState {
     int profileCol[2];
     int profileRow[2];
     int profileNumber;  // of the last profile file written (P); the next free one lies past it
+    int modelNumber;    // of the last pair of model files written (E); the same for both
     bool recording;     // a screenshot sequence (or single shot) is running
     int shotNumber;     // number of the last shot written
     FILE* listFile;     // list of the shots' names while recording

@@ -37,6 +37,7 @@ const char* const HELP_ENTRIES[HELP_ENTRY_COUNT] = {
     "+ / - - Increase / Decrease Exaggeration",
     "R - Reset View",
     "P - Save Profile as CSV",
+    "E - Save Model as STL and glTF",
     "Pointer - Position and Height",
     "? - Help On/Off",
     "Esc / Q - Quit",

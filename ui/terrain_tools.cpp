@@ -111,21 +111,15 @@ void drawHelp() {
     }
 }
 
-// The first UlvaroProfileNNNN.csv in folder past the last one written that names nothing, not
-// even a dangling link, and its number. Looked for from the last one on, so a session's many
-// profiles cost one look each, not a count from 1 every time.
+// The first UlvaroProfileNNNN.csv in folder past the last one written that names nothing.
 bool nextProfilePath(const char* folder, char* path, int* number) {
-    for (int n = viewer.profileNumber + 1; n <= LAST_PROFILE_NUMBER; n++) {
-        *number = n;
-        if (snprintf(path, PATH_CAP, "%sUlvaroProfile%04d.csv", folder, n) >= PATH_CAP) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        struct stat st;
-        if (lstat(path, &st) != 0 && errno == ENOENT) return true;
+    static const char* const extension[] = {".csv"};
+    if (!nextFreeNumber(folder, "UlvaroProfile", extension, 1, viewer.profileNumber,
+                        LAST_PROFILE_NUMBER, path, PATH_CAP, number)) {
+        return false;
     }
-    errno = EEXIST;
-    return false;
+    strcat(path, extension[0]);
+    return true;
 }
 
 }  // namespace

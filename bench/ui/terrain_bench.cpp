@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/load.h"
-#include "app/startup.h"
 #include "app/viewer_state.h"
 #include "bench/mesh/synthetic_globe.h"
 #include "bench/quiet_stdout.h"
@@ -122,18 +120,7 @@ BENCHMARK(BM_BuildProfile)
 int main(int argc, char** argv) {
     // A missing settings or cull file would wait for a key; with no console nothing waits.
     if (freopen("/dev/null", "r", stdin) == nullptr) return 1;
-    char folder[] = "/tmp/ulvaro-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return 1;
-    snprintf(globeDir, sizeof globeDir, "%s/", folder);
-    if (!writeSyntheticGlobe(globeDir)) return 1;
-    silenceStdout();
-    viewer = ViewerState{};
-    setStartValues();
-    snprintf(viewer.exeDir, PATH_CAP, "%s", globeDir);
-    readLaunchFile();
-    buildPaths();
-    loadTerrain(viewer.heightPath, false);
-    restoreStdout();
+    if (!loadSyntheticGlobe(globeDir, sizeof globeDir)) return 1;
     if (viewer.bodyRadiusKm == 0.0) viewer.bodyRadiusKm = 3397.0;
 
     benchmark::Initialize(&argc, argv);

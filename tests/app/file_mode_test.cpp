@@ -99,6 +99,42 @@ TEST(CommandLineTest, HelpVersionAndAFileAfterTheEndOfOptions) {
     }
 }
 
+// --export needs a file and names the model by its extension; the model size goes with it or
+// with a plain open, for the E key.
+TEST(CommandLineTest, ExportWritesAModelOfTheFileByItsExtension) {
+    struct Case {
+        std::vector<std::string> args;
+        CommandAction action;
+        const char* exportPath;
+        double modelSizeMm;
+    };
+    const Case cases[] = {
+        {{"ulvaro", "--export", "out.stl", "x.tif"}, CommandAction::exportModel, "out.stl", 0.0},
+        {{"ulvaro", "x.tif", "--export=M.GLB", "-x", "4"},
+         CommandAction::exportModel,
+         "M.GLB",
+         0.0},
+        {{"ulvaro", "--model-size", "150", "--export", "a/b.stl", "x.tif"},
+         CommandAction::exportModel,
+         "a/b.stl",
+         150.0},
+        {{"ulvaro", "x.tif", "--model-size=0.5"}, CommandAction::openFile, nullptr, 0.5},
+    };
+    for (const Case& c : cases) {
+        Args args(c.args);
+        CommandLine line;
+        parseCommandLine(args.argc(), args.argv(), &line);
+        ASSERT_EQ(line.action, c.action) << line.problem;
+        if (c.exportPath == nullptr) {
+            EXPECT_EQ(line.exportPath, nullptr);
+        } else {
+            EXPECT_STREQ(line.exportPath, c.exportPath);
+        }
+        EXPECT_EQ(line.modelSizeMm, c.modelSizeMm);
+        EXPECT_STREQ(line.import.source, "x.tif");
+    }
+}
+
 TEST(CommandLineTest, RefusalsNameTheArgument) {
     struct Case {
         std::vector<std::string> args;
@@ -131,6 +167,13 @@ TEST(CommandLineTest, RefusalsNameTheArgument) {
         {{"ulvaro", "x.tif", "--body", "Pluto"},
          "--body knows Mercury, Venus, Earth, Moon, Mars, not \"Pluto\""},
         {{"ulvaro", "x.tif", "--body", "Mars", "--radius", "3390"}, "give --radius or --body"},
+        {{"ulvaro", "--export", "out.stl"}, "the options need a terrain FILE"},
+        {{"ulvaro", "x.tif", "--export", "out.obj"}, "--export out.obj must end in .stl or .glb"},
+        {{"ulvaro", "x.tif", "--export"}, "--export needs a value"},
+        {{"ulvaro", "x.tif", "--model-size", "0"}, "--model-size 0 must be above 0"},
+        {{"ulvaro", "x.tif", "--model-size", "1e6"},
+         "--model-size 1e6 must be above 0 and at most"},
+        {{"ulvaro", "x.tif", "--model-size", "big"}, "--model-size wants a number, not \"big\""},
     };
     for (const Case& c : cases) {
         Args args(c.args);

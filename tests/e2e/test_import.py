@@ -46,6 +46,18 @@ def write_i16(path, values, big_endian=False):
         f.write(a.tobytes())
 
 
+def write_megt(folder):
+    """The README's PDS3 product in folder: megt.img, half-degree counts of 2 m above -9000 m
+    from 0 to 360 degrees east and from the north pole down, rising to the south pole with a
+    ripple east, and its label megt.lbl."""
+    cols, rows = 720, 360
+    write_i16(os.path.join(folder, "megt.img"),
+              [4000 + 10 * r + c % 60 for r in range(rows) for c in range(cols)],
+              big_endian=True)
+    with open(os.path.join(folder, "megt.lbl"), "w") as f:
+        f.write(pds3_label("megt.img", cols, rows, 0.0, 90.0, 2.0, 2.0, -9000.0))
+
+
 def viewer_topology(heights):
     """The heights the viewer's raw reader reports: a zero is never the minimum."""
     low, high = 20000, -20000
@@ -198,13 +210,7 @@ class WorkedExamplesTest(ImportTest):
         ])
 
     def test_pds3_whole_globe_with_counts(self):
-        # A half-degree Mars grid from 0 to 360 degrees east, stored as counts of 2 m above
-        # -9000 m: the heights rise from the north pole to the south one, with a ripple east.
-        cols, rows = 720, 360
-        counts = [4000 + 10 * r + (c % 60) for r in range(rows) for c in range(cols)]
-        write_i16(self.path("megt.img"), counts, big_endian=True)
-        with open(self.path("megt.lbl"), "w") as f:
-            f.write(pds3_label("megt.img", cols, rows, 0.0, 90.0, 2.0, 2.0, -9000.0))
+        write_megt(self.work)
 
         v = self.viewer(None, settings=settings_text())
         cull = [] if os.path.exists(MAKE_CULL) else ["--make-cull", stand_in_make_cull(self.work)]

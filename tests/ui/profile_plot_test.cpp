@@ -110,11 +110,11 @@ TEST(HelpTest, EveryKeyIsListedOnceInTwoColumns) {
         all += std::string(layout.texts[i].text) + "\n";
     // The console list's keys and the viewer's newer ones, each as its entry begins.
     const char* const keys[] = {
-        "Left drag", "Right drag", "Middle button", "Up / Down", "Right / Left",
-        "A -",       "M -",        "L -",           "S -",       "[ / ] -",
-        "H -",       "D -",        "C -",           "< / > -",   "X -",
-        "K -",       "F -",        "0 -",           "1-9 -",     "F1->F12 -",
-        "+ / - -",   "R -",        "P -",           "? -",       "Esc / Q -",
+        "Left drag", "Right drag", "Middle button", "Up / Down", "Right / Left", "A -",
+        "M -",       "L -",        "S -",           "[ / ] -",   "H -",          "D -",
+        "C -",       "< / > -",    "X -",           "K -",       "F -",          "0 -",
+        "1-9 -",     "F1->F12 -",  "+ / - -",       "R -",       "P -",          "E -",
+        "? -",       "Esc / Q -",
     };
     for (const char* key : keys) {
         SCOPED_TRACE(key);
