@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/model_file.h"
+
 const char* const VIEWER_USAGE =
     "usage: ulvaro [FILE... [options]]\n"
     "       ulvaro --clear-cache\n"
@@ -28,6 +30,13 @@ const char* const VIEWER_USAGE =
     "                          sampled (default: 2e9)\n"
     "      --wait SECONDS      how long to wait for another viewer's import of the same file\n"
     "                          (default: 300)\n"
+    "      --radius KM         the body's mean radius, for distances (default: that of the\n"
+    "                          source's ellipsoid, else Mars's 3397 km)\n"
+    "      --body NAME         the radius of Mercury, Venus, Earth, Moon or Mars\n"
+    "      --export OUT        write the terrain to OUT as a model and exit, with no window:\n"
+    "                          binary STL when OUT ends in .stl, glTF binary when in .glb\n"
+    "      --model-size MM     STL models (--export and the E key): the longest side MM\n"
+    "                          millimetres (default: the ground's own size, in metres)\n"
     "      --cache-size MB     what the cache may hold; the imports opened least recently go\n"
     "                          first (default: $ULVARO_CACHE_SIZE, else 2048)\n"
     "      --clear-cache       empty the cache and end\n"
@@ -48,6 +57,10 @@ enum class Option {
     area,
     readLimit,
     wait,
+    radius,
+    body,
+    exportTo,
+    modelSize,
     cacheSize,
     clearCache,
     help,
@@ -73,8 +86,12 @@ const OptionName OPTIONS[] = {
     {"--area", Option::area, true},
     {"--read-limit", Option::readLimit, true},
     {"--wait", Option::wait, true},
+    {"--radius", Option::radius, true},
+    {"--body", Option::body, true},
+    {"--export", Option::exportTo, true},
     {"--cache-size", Option::cacheSize, true},
     {"--clear-cache", Option::clearCache, false},
+    {"--model-size", Option::modelSize, true},
     {"-h", Option::help, false},
     {"--help", Option::help, false},
     {"--version", Option::version, false},
@@ -148,6 +165,27 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
         case Option::wait:
             check(out, parseWholeOption(name, value, &out->waitSeconds, problem, sizeof problem));
             if (out->waitSeconds < 0) refuse(out, "%s %s must be 0 or more", name, value);
+            break;
+        case Option::radius:
+            if (o.hasRadius) refuse(out, "give --radius or --body, once");
+            o.hasRadius = true;
+            check(out, parseRealOption(name, value, &o.radiusKm, problem, sizeof problem));
+            break;
+        case Option::body:
+            if (o.hasRadius) refuse(out, "give --radius or --body, once");
+            if (!setBodyRadius(&o, value)) {
+                refuse(out, "%s knows %s, not \"%s\"", name, BODY_NAMES, value);
+            }
+            break;
+        case Option::exportTo:
+            if (modelFormatOf(value) == ModelFile::none)
+                refuse(out, "%s %s must end in .stl or .glb", name, value);
+            out->exportPath = value;
+            break;
+        case Option::modelSize:
+            check(out, parseRealOption(name, value, &out->modelSizeMm, problem, sizeof problem));
+            if (!(out->modelSizeMm > 0.0 && out->modelSizeMm <= MAX_MODEL_SIZE_MM))
+                refuse(out, "%s %s must be above 0 and at most %g", name, value, MAX_MODEL_SIZE_MM);
             break;
         case Option::cacheSize:
             check(out, parseRealOption(name, value, &out->cacheMegabytes, problem, sizeof problem));
@@ -236,7 +274,12 @@ void parse(int argc, char** argv, CommandLine* out) {
         if (ownOptions) refuse(out, "the options need a terrain FILE to import");
         return;
     }
-    out->action = CommandAction::openFile;
+    // A model is of one terrain.
+    if (out->exportPath != nullptr && out->fileCount > 1) {
+        refuse(out, "--export writes one terrain, not \"%s\" and \"%s\"", out->files[0],
+               out->files[1]);
+    }
+    out->action = out->exportPath != nullptr ? CommandAction::exportModel : CommandAction::openFile;
     out->import.source = out->files[0];
     // The dataset's name is chosen later, from the file's; any valid name checks the rest.
     out->import.name = "terrain";
@@ -254,6 +297,8 @@ void parseCommandLine(int argc, char** argv, CommandLine* out) {
     out->fileCount = 0;
     out->waitSeconds = DEFAULT_WAIT_SECONDS;
     out->cacheMegabytes = CACHE_MEGABYTES_UNSET;
+    out->exportPath = nullptr;
+    out->modelSizeMm = 0.0;
     out->glutArgc = argc > 0 ? 1 : 0;
     out->problem[0] = '\0';
     try {

@@ -102,11 +102,11 @@ bool popDetailLevel() {
     return true;
 }
 
-void keepGroundInPlace(const float matrix[16], double oldWest, double newWest, float out[16]) {
-    // A ground point's angle round the axis is its longitude less the grid's first: the new
-    // grid turns the body by the difference, which the rotation turns back.
+void keepGroundInPlace(const float matrix[16], double oldFirst, double newFirst, float out[16]) {
+    // A ground point's angle round the axis is its longitude less that of the grid's first
+    // column: the new grid turns the body by the difference, which the rotation turns back.
     float turn[16];
-    rotationMatrix(static_cast<float>(newWest - oldWest), 0.0f, 1.0f, 0.0f, turn);
+    rotationMatrix(static_cast<float>(newFirst - oldFirst), 0.0f, 1.0f, 0.0f, turn);
     multiplyMatrices(matrix, turn, out);
 }
 
@@ -142,13 +142,13 @@ bool lookCloser() {
     float matrix[16];
     memcpy(matrix, viewer.objectTrackball.matrix, sizeof matrix);
     const float zoom = viewer.zoom;
-    const double west = viewer.exactWest;
+    const double firstColumn = gridLongitude(0.0);
     pushDetailLevel(level);
     showEntry(entry);
     // A sphere keeps the view: the same ground, now finer. A flat patch shows the part whole,
     // north up, from its start view.
     if (level.shape == 1) {
-        keepGroundInPlace(matrix, west, viewer.exactWest, viewer.objectTrackball.matrix);
+        keepGroundInPlace(matrix, firstColumn, gridLongitude(0.0), viewer.objectTrackball.matrix);
         viewer.zoom = zoom;
     }
     return true;

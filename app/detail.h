@@ -27,9 +27,10 @@ bool pushDetailLevel(const DetailLevel& level);
 // False at the first level.
 bool popDetailLevel();
 
-// The body rotation that shows a sphere whose grid begins at longitude newWest as matrix shows
-// one that begins at oldWest: the same ground at the same place in the window.
-void keepGroundInPlace(const float matrix[16], double oldWest, double newWest, float out[16]);
+// The body rotation that shows a sphere whose first column stands at longitude newFirst as
+// matrix shows one whose first column stood at oldFirst: the same ground at the same place in
+// the window.
+void keepGroundInPlace(const float matrix[16], double oldFirst, double newFirst, float out[16]);
 
 // --- What the keys do; each says on the console what it did, or why not. ---
 

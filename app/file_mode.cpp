@@ -521,24 +521,25 @@ bool cacheKeyText(const char* realSource, const ImportOptions& o, bool withCull,
     int besideCount = 0;
     uint64_t besideSum = 0;
     besideFiles(realSource, &besideCount, &besideSum);
-    const int n =
-        snprintf(out, cap,
-                 "ulvaro import cache %d, viewer %s\n"
-                 "source %s %lld %lld.%09ld\n"
-                 "beside %d %016llx\n"
-                 "size %dx%d exaggeration %d sea %d shape %d cull %d\n"
-                 "thresholds %d %.17g %.17g %.17g\n"
-                 "nodata %d %.17g\n"
-                 "area %d %.17g %.17g %.17g %.17g\n"
-                 "read limit %.17g\n"
-                 "window %d %.17g %.17g %.17g %.17g\n",
-                 CACHE_LAYOUT, ULVARO_VERSION, realSource, static_cast<long long>(info.st_size),
-                 static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec, besideCount,
-                 static_cast<unsigned long long>(besideSum), o.cols, o.rows, o.exaggeration,
-                 o.seaLevel, o.shape, withCull ? 1 : 0, o.hasThresholds ? 1 : 0, o.thresholds[0],
-                 o.thresholds[1], o.thresholds[2], o.hasNoData ? 1 : 0, o.noData, o.hasArea ? 1 : 0,
-                 o.area[0], o.area[1], o.area[2], o.area[3], o.readLimit, o.hasWindow ? 1 : 0,
-                 o.window[0], o.window[1], o.window[2], o.window[3]);
+    const int n = snprintf(
+        out, cap,
+        "ulvaro import cache %d, viewer %s\n"
+        "source %s %lld %lld.%09ld\n"
+        "beside %d %016llx\n"
+        "size %dx%d exaggeration %d sea %d shape %d cull %d\n"
+        "thresholds %d %.17g %.17g %.17g\n"
+        "nodata %d %.17g\n"
+        "area %d %.17g %.17g %.17g %.17g\n"
+        "read limit %.17g\n"
+        "radius %d %.17g\n"
+        "window %d %.17g %.17g %.17g %.17g\n",
+        CACHE_LAYOUT, ULVARO_VERSION, realSource, static_cast<long long>(info.st_size),
+        static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec, besideCount,
+        static_cast<unsigned long long>(besideSum), o.cols, o.rows, o.exaggeration, o.seaLevel,
+        o.shape, withCull ? 1 : 0, o.hasThresholds ? 1 : 0, o.thresholds[0], o.thresholds[1],
+        o.thresholds[2], o.hasNoData ? 1 : 0, o.noData, o.hasArea ? 1 : 0, o.area[0], o.area[1],
+        o.area[2], o.area[3], o.readLimit, o.hasRadius ? 1 : 0, o.radiusKm, o.hasWindow ? 1 : 0,
+        o.window[0], o.window[1], o.window[2], o.window[3]);
     return n > 0 && static_cast<size_t>(n) < cap;
 }
 
@@ -728,8 +729,12 @@ void findCacheFolder(char* out, size_t cap) {
     }
 }
 
-// Everything file mode does before the window, for the files of line.
+// Everything file mode does before the window, for the files of line; with --export, nothing
+// is prepared for a window (no settings, no screenshots folder).
 void startFiles(CommandLine& line, ImportFunction import) {
+    const bool exporting = line.action == CommandAction::exportModel;
+    if (exporting) join(viewer.exportPath, sizeof viewer.exportPath, line.exportPath, "");
+    viewer.modelSizeMm = line.modelSizeMm;
     // Every file is looked at now, so that a name mistyped is refused before any window.
     for (int k = 0; k < line.fileCount; k++) {
         const char* file = line.files[k];
@@ -767,8 +772,8 @@ void startFiles(CommandLine& line, ImportFunction import) {
     CacheEntry entry;
     if (!openCachedImport(session, session.options, &entry)) endProcess(1);
 
-    char settingsPath[PATH_CAP];
-    prepareSettings(settingsPath, sizeof settingsPath);
+    char settingsPath[PATH_CAP] = "";
+    if (!exporting) prepareSettings(settingsPath, sizeof settingsPath);
     // Whatever the viewer writes goes where it was started, not beside the executable.
     char here[PATH_CAP];
     if (getcwd(here, sizeof here - 64) == nullptr) {
@@ -781,7 +786,7 @@ void startFiles(CommandLine& line, ImportFunction import) {
     useCacheEntry(entry);
     join(viewer.settingsPath, sizeof viewer.settingsPath, settingsPath, "");
     viewer.makeShotFolder = true;
-    showShotFolder();
+    if (!exporting) showShotFolder();
     fflush(stdout);
 }
 
@@ -811,6 +816,7 @@ bool startFromCommandLine(int* argc, char** argv, ImportFunction import) {
                 endProcess(1);
             }
         case CommandAction::openFile:
+        case CommandAction::exportModel:
             break;
     }
     try {

@@ -20,7 +20,8 @@ using ImportFunction = bool (*)(const ImportOptions&);
 // Reads the command line. False when it names no terrain file: start-up then reads the launch
 // file beside the executable, as it always has. --help, --version, --clear-cache and refused
 // arguments end the process here. True once the first file's import is in place and the launch
-// fields and paths are set; fileSession then says how to import the others.
+// fields and paths are set, fileSession saying how to import the others; with --export also
+// exportPath, and nothing is prepared for a window (no settings, no screenshots folder).
 // *argc becomes the number of arguments, at the front of argv, left for glutInit.
 bool startFromCommandLine(int* argc, char** argv, ImportFunction import);
 

@@ -19,7 +19,6 @@
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "render/trackball.h"
-#include "ui/markers.h"
 
 void buildTerrain() {
     printDatasetDetails();
@@ -28,7 +27,6 @@ void buildTerrain() {
     settleHeights();
     applyNormalFactor();
     colourByHeight();
-    buildPickColours();
 }
 
 namespace {
@@ -75,6 +73,7 @@ void loadTerrain(const char* heightPath, bool withCullTable) {
         viewer.cullExaggeration = viewer.exaggeration;
     }
     buildStripIndices(viewer.resolution);
+    buildPoleCaps();
 
     printf("Loading %s ", heightPath);
     fflush(stdout);
@@ -127,6 +126,8 @@ void reloadTerrain() {
     memcpy(viewer.heightPath, kept.heightPath, sizeof viewer.heightPath);
     memcpy(viewer.texturePath, kept.texturePath, sizeof viewer.texturePath);
     memcpy(viewer.cullPath, kept.cullPath, sizeof viewer.cullPath);
+    memcpy(viewer.exportPath, kept.exportPath, sizeof viewer.exportPath);
+    viewer.modelSizeMm = kept.modelSizeMm;
     viewer.bodyName = kept.bodyName;
     viewer.terrainKeys = kept.terrainKeys;
     // File mode's files and levels, which the caller keeps.
@@ -166,6 +167,7 @@ void reloadTerrain() {
     viewer.listFile = kept.listFile;
     viewer.shotTour = kept.shotTour;
     viewer.profileNumber = kept.profileNumber;
+    viewer.modelNumber = kept.modelNumber;
 
     printf("\nLOADING");
     keptChoices = &kept;

@@ -1,5 +1,5 @@
 // The dataset load: runs at start-up, and again for every other dataset a running viewer shows,
-// and leaves the grid store, the strip lists, the colours and the pick colours ready to draw.
+// and leaves the grid store, the strip lists and the colours ready to draw.
 #pragma once
 
 // The whole load sequence for the height file at heightPath: banner, settings, the terrain,
@@ -8,8 +8,8 @@ void loadDataset(const char* heightPath);
 
 // The terrain of the dataset the paths name, with no window and no OpenGL call: description,
 // the loader's start values and the body preset, colour ramp, the cull table (when
-// withCullTable and the grid is a 1404 x 1404 whole globe), strip lists, heights, then
-// buildTerrain.
+// withCullTable and the grid is a 1404 x 1404 whole globe), strip lists and pole caps,
+// heights, then buildTerrain.
 void loadTerrain(const char* heightPath, bool withCullTable);
 
 // Loads the dataset that the launch fields and dataset paths of `viewer` now name in place of
@@ -21,5 +21,5 @@ void loadTerrain(const char* heightPath, bool withCullTable);
 void reloadTerrain();
 
 // Everything after the heights are read: dataset details, settleHeights, positions and
-// normals, height colours, pick colours.
+// normals, height colours.
 void buildTerrain();

@@ -2,9 +2,11 @@
 #include "app/import_call.h"
 #include "app/platform.h"
 #include "app/startup.h"
+#include "app/viewer_state.h"
 
 int main(int argc, char** argv) {
     secureStandardStreams();
     const bool fileMode = startFromCommandLine(&argc, argv, importWithModule);
+    if (viewer.exportPath[0] != '\0') exportWithoutWindow();
     runViewer(argc, argv, fileMode);
 }

@@ -230,24 +230,68 @@ int createFileBeside(const char* path, char* tempPath, size_t cap) {
     return -1;
 }
 
-bool replaceFile(const char* path, const void* data, size_t size) {
-    char partPath[PATH_MAX];
-    const int fd = createFileBeside(path, partPath, sizeof partPath);
-    if (fd < 0) return false;
+bool openFileBeside(const char* path, FileBeside* file) {
+    file->fd = createFileBeside(path, file->tempPath, sizeof file->tempPath);
+    file->error = file->fd < 0 ? errno : 0;
+    return file->fd >= 0;
+}
+
+void writeFileBeside(FileBeside* file, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
-    bool ok = true;
-    for (size_t done = 0; ok && done < size;) {
-        const ssize_t n = write(fd, bytes + done, size - done);
+    for (size_t done = 0; file->error == 0 && done < size;) {
+        const ssize_t n = write(file->fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
+        if (n <= 0) file->error = n < 0 ? errno : EIO;
+        if (n > 0) done += static_cast<size_t>(n);
     }
-    ok = close(fd) == 0 && ok;
+}
+
+bool finishFileBeside(FileBeside* file, const char* path) {
+    if (file->fd < 0) {
+        errno = file->error;
+        return false;
+    }
+    if (close(file->fd) != 0 && file->error == 0) file->error = errno;
+    file->fd = -1;
     // rename replaces whatever is at path, a symbolic link included, without following it.
-    if (ok && rename(partPath, path) == 0) return true;
-    const int saved = errno;
-    unlink(partPath);
-    errno = saved;
+    if (file->error == 0 && rename(file->tempPath, path) == 0) return true;
+    if (file->error == 0) file->error = errno;
+    unlink(file->tempPath);
+    errno = file->error;
+    return false;
+}
+
+bool replaceFile(const char* path, const void* data, size_t size) {
+    FileBeside file;
+    if (!openFileBeside(path, &file)) return false;
+    writeFileBeside(&file, data, size);
+    return finishFileBeside(&file, path);
+}
+
+bool nextFreeNumber(const char* folder, const char* stem, const char* const* extensions,
+                    int extensionCount, int after, int last, char* path, size_t cap, int* number) {
+    for (int n = after + 1; n <= last; n++) {
+        *number = n;
+        const int length = snprintf(path, cap, "%s%s%04d", folder, stem, n);
+        if (length < 0 || static_cast<size_t>(length) >= cap) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        bool free = true;
+        for (int e = 0; free && e < extensionCount; e++) {
+            char name[PATH_MAX_BESIDE];
+            if (static_cast<size_t>(length) + strlen(extensions[e]) >= cap ||
+                snprintf(name, sizeof name, "%s%s", path, extensions[e]) >=
+                    static_cast<int>(sizeof name)) {
+                errno = ENAMETOOLONG;
+                return false;
+            }
+            struct stat st;
+            free = lstat(name, &st) != 0 && errno == ENOENT;
+        }
+        if (free) return true;
+    }
+    errno = EEXIST;
     return false;
 }
 

@@ -3,8 +3,12 @@
 // the process ends.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
+
+// Room for a temporary name beside any path the system takes.
+constexpr size_t PATH_MAX_BESIDE = PATH_MAX + 64;
 
 // Called first thing in main. Opens /dev/null on any of descriptors 0, 1 and 2 that is closed,
 // so no file or connection the viewer opens later lands on a standard stream, and ignores
@@ -51,6 +55,27 @@ int createFileBeside(const char* path, char* tempPath, size_t cap);
 // Writes size bytes to a new file made by createFileBeside and renames it over path. False,
 // with errno set, when any step fails; nothing is left behind then.
 bool replaceFile(const char* path, const void* data, size_t size);
+
+// replaceFile for a file written piece by piece: opened with openFileBeside, filled with
+// writeFileBeside, put in place with finishFileBeside. The first failure sticks (error holds
+// its errno), the later writes do nothing, and the finish then removes the partial file.
+struct FileBeside {
+    int fd;
+    int error;  // 0 while every step has worked
+    char tempPath[PATH_MAX_BESIDE];
+};
+bool openFileBeside(const char* path, FileBeside* file);
+void writeFileBeside(FileBeside* file, const void* data, size_t size);
+// Renames the file over path once every write worked; false, with errno set, otherwise.
+bool finishFileBeside(FileBeside* file, const char* path);
+
+// The first number past after, up to last, at which folder + stem + the number (four digits or
+// more) + each of the extensions names nothing, not even a dangling link. Writes that name
+// without an extension into path. False, with errno set, when every number is taken or the
+// names do not fit in cap. Looked for from after on, so a session's many files cost one look
+// each, not a count from 1 every time.
+bool nextFreeNumber(const char* folder, const char* stem, const char* const* extensions,
+                    int extensionCount, int after, int last, char* path, size_t cap, int* number);
 
 // Removes the folder at path and everything in it, down to a few levels of folders, without
 // following a link. Made of system calls alone (no allocation, no stdio), so that a signal

@@ -16,6 +16,7 @@
 #include "render/frame.h"
 #include "render/trackball.h"
 #include "ui/keys.h"
+#include "ui/model_export.h"
 #include "ui/mouse.h"
 
 void setStartValues() {
@@ -125,6 +126,12 @@ void bindGridArrays() {
     glVertexPointer(3, GL_FLOAT, 0, positions);
     glNormalPointer(GL_SHORT, sizeof(HeightCell), cells);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+}
+
+void exportWithoutWindow() {
+    setStartValues();
+    loadTerrain(viewer.heightPath, false);
+    endProcess(exportModel(viewer.exportPath, modelFormatOf(viewer.exportPath)) ? 0 : 1);
 }
 
 void runViewer(int argc, char** argv, bool pathsSet) {

@@ -40,6 +40,10 @@ void openWindow();
 // Points the OpenGL vertex, normal and colour arrays at the grid store; they never move.
 void bindGridArrays();
 
+// The whole program for --export: the terrain loaded with no window and no OpenGL, the model
+// written to exportPath, then the end of the process, with status 0 only when it is written.
+[[noreturn]] void exportWithoutWindow();
+
 // The whole program: start-up, loading and the GLUT main loop. Does not return. pathsSet: the
 // launch fields and paths are in place already (file mode), so no launch file is read here.
 [[noreturn]] void runViewer(int argc, char** argv, bool pathsSet = false);

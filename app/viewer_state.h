@@ -46,6 +46,7 @@ struct ReadoutView {
     float halfHeight;
     float zoom;
     float verticalScale;  // the relief the positions were built with
+    int stripStep;        // the strips drawn, which say how far across a patch they reach
     float bodyMatrix[16];
 };
 
@@ -96,6 +97,10 @@ struct ViewerState {
     char heightPath[PATH_CAP];       // dataDir + datasetName + "." + heightExt
     char texturePath[PATH_CAP];      // dataDir + datasetName + ".raw"
     char cullPath[PATH_CAP];         // dataDir + "Mars.cul"
+    char exportPath[PATH_CAP];       // file mode's --export OUT: the model written instead of
+                                     // opening a window; empty otherwise
+    double modelSizeMm;              // --model-size: an STL model's longest side in mm; 0 keeps
+                                     // the ground's own size in metres
     // Always "Mars": selects preset, landmarks, texture key. A field, not a constant, so that
     // the tests can run the other bodies' presets and landmark tables.
     const char* bodyName;
@@ -121,6 +126,10 @@ struct ViewerState {
     double exactEast;
     double exactNorth;
     double exactSouth;
+    // The exact bounds are the outer edges of the cells: grid point (c, r) stands for its cell's
+    // centre, and a flat patch takes the ground's own proportions. Without exact bounds a point
+    // lies at its cell's north-west corner and the patch is square.
+    bool cellCentres;
     double bodyRadiusKm;        // mean radius distances are measured on: the extras', else 3397
     bool descriptionExtras;     // the description has an extras line (details show one more)
     bool noDataSet;             // the description declares a NoData value
@@ -184,7 +193,8 @@ struct ViewerState {
     const char* flyName;  // label of the jump target
     int mouseX;           // pointer at the last motion or middle press, window pixels
     int mouseY;
-    bool pointerInWindow;    // a motion was seen and the pointer has not left the window since
+    bool pointerInWindow;    // a motion or a middle press gave mouseX, mouseY; the pointer has
+                             // not left the window since
     int hudMode;             // 0 off, 1 markers, label and bar, 2 everything
     int drawMode;            // 0 solid, 1 mesh, 2 points
     unsigned int primitive;  // GL primitive the strips are drawn with
@@ -215,6 +225,7 @@ struct ViewerState {
     int profileCol[2];
     int profileRow[2];
     int profileNumber;  // of the last profile file written (P); the next free one lies past it
+    int modelNumber;    // of the last pair of model files written (E); the same for both
     bool recording;     // a screenshot sequence (or single shot) is running
     int shotNumber;     // number of the last shot written
     FILE* listFile;     // list of the shots' names while recording

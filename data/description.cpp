@@ -279,6 +279,17 @@ void setArea(int west, int east, int north, int south) {
     viewer.exactEast = east;
     viewer.exactNorth = north;
     viewer.exactSouth = south;
+    viewer.cellCentres = false;
+}
+
+void setCellArea(double west, double east, double north, double south) {
+    setArea(static_cast<int>(std::floor(west)), static_cast<int>(std::ceil(east)),
+            static_cast<int>(std::ceil(north)), static_cast<int>(std::floor(south)));
+    viewer.exactWest = west;
+    viewer.exactEast = east;
+    viewer.exactNorth = north;
+    viewer.exactSouth = south;
+    viewer.cellCentres = true;
 }
 
 void readDescription() {
@@ -326,6 +337,7 @@ void readDescription() {
     viewer.exactEast = viewer.areaEast;
     viewer.exactNorth = viewer.areaNorth;
     viewer.exactSouth = viewer.areaSouth;
+    viewer.cellCentres = extras.hasBounds;
     if (extras.hasBounds) {
         checkExactBounds(extras);
         viewer.exactWest = extras.west;

@@ -42,7 +42,11 @@ int parseDescription(const char* text, size_t length, char* tooBig = nullptr, si
 // The area of a description without extras: whole-degree bounds, the exact ones the same.
 void setArea(int west, int east, int north, int south);
 
+// The area of a description with exact bounds, the cells' outer edges: the whole degrees
+// rounded outward from them, grid points at the cells' centres.
+void setCellArea(double west, double east, double north, double south);
+
 // Prints its line, reads descriptionPath and checks it; any problem is a fatal error, and an
 // unknown extras name a warning. Sets the area, the exact bounds (the whole degrees without
-// extras), bodyRadiusKm (3397 without a radius) and the NoData declaration.
+// extras) and cellCentres, bodyRadiusKm (3397 without a radius) and the NoData declaration.
 void readDescription();

@@ -12,7 +12,7 @@ static_assert(sizeof(Colour) * MAX_GRID * MAX_GRID == 7884864, "colours byte cou
 alignas(HUGE_PAGE_BYTES) HeightCell cells[MAX_GRID * MAX_GRID];
 alignas(HUGE_PAGE_BYTES) Position positions[MAX_GRID * MAX_GRID];
 alignas(HUGE_PAGE_BYTES) Colour colours[MAX_GRID * MAX_GRID];
-alignas(HUGE_PAGE_BYTES) Colour pickColours[MAX_GRID * MAX_GRID];
+alignas(HUGE_PAGE_BYTES) int16_t sourceHeights[MAX_GRID * MAX_GRID];
 uint8_t noDataCells[MAX_GRID * MAX_GRID];
 
 void adviseHugePages(void* start, size_t bytes) {
@@ -27,5 +27,5 @@ __attribute__((constructor)) static void adviseGridStore() {
     adviseHugePages(cells, sizeof cells);
     adviseHugePages(positions, sizeof positions);
     adviseHugePages(colours, sizeof colours);
-    adviseHugePages(pickColours, sizeof pickColours);
+    adviseHugePages(sourceHeights, sizeof sourceHeights);
 }

@@ -40,7 +40,10 @@ inline int cellIndex(int col, int row) {
 extern HeightCell cells[MAX_GRID * MAX_GRID];
 extern Position positions[MAX_GRID * MAX_GRID];
 extern Colour colours[MAX_GRID * MAX_GRID];
-extern Colour pickColours[MAX_GRID * MAX_GRID];
+// Each point's height in metres as the height file holds it, written by the height readers and
+// never changed: the sea level and the shift change only what is drawn (cells), and every
+// reading reports this. Points without data keep the file's value (see noDataCells).
+extern int16_t sourceHeights[MAX_GRID * MAX_GRID];
 // 1 where the height file holds the declared NoData value: not terrain, whatever cells holds.
 extern uint8_t noDataCells[MAX_GRID * MAX_GRID];
 

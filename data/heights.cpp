@@ -45,6 +45,7 @@ size_t storeRawGrid(int& low, int& high) {
     auto take = [&](HeightCell& cell, const uint8_t* p) {
         const int16_t h = static_cast<int16_t>(p[0] | p[1] << 8);
         cell.height = h;
+        sourceHeights[&cell - cells] = h;
         if (withNoData) {
             const bool missing = h == noData;
             noDataCells[&cell - cells] = missing;
@@ -179,12 +180,13 @@ void readBmpHeights(FILE* file) {
         const int r = topDown ? i : rows - 1 - i;
         const uint8_t* p = fileBytes + static_cast<size_t>(i) * stride;
         HeightCell* dst = &cells[cellIndex(0, r)];
+        int16_t* source = &sourceHeights[cellIndex(0, r)];
         if (pixelBytes == 3) {
             for (int x = 0; x < width; x++, p += 3)
-                dst[x * MAX_GRID].height = bmpHeight24(p[0], p[1], p[2]);
+                dst[x * MAX_GRID].height = source[x * MAX_GRID] = bmpHeight24(p[0], p[1], p[2]);
         } else {
             for (int x = 0; x < width; x++)
-                dst[x * MAX_GRID].height = greyHeights[p[x]];
+                dst[x * MAX_GRID].height = source[x * MAX_GRID] = greyHeights[p[x]];
         }
         if (r % PROGRESS_ROWS == 0) showProgress();
     }

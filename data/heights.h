@@ -1,6 +1,7 @@
-// Height readers: fill the heights of the grid store from the open height file (heightPath
-// names it in messages) and set heightMin and heightMax. Only the height of a cell is written;
-// a file that ends early or does not fit the grid stops the program.
+// Height readers: fill the heights of the grid store, and the source heights beside them, from
+// the open height file (heightPath names it in messages) and set heightMin and heightMax. Only
+// the height of a cell is written; a file that ends early or does not fit the grid stops the
+// program.
 #pragma once
 
 #include <cstdint>

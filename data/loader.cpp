@@ -1,12 +1,14 @@
 #include "data/loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/viewer_state.h"
 #include "data/grid.h"
 #include "data/launch.h"
+#include "data/scene.h"
 
 void setLoadStartValues() {
     viewer.zoom = START_ZOOM;
@@ -57,10 +59,45 @@ float computeVerticalScale() {
 }
 
 float verticalScaleFor(double range) {
+    if (viewer.cellCentres && viewer.sphereFlag != 1) {
+        double eastWest = 0.0;
+        double northSouth = 0.0;
+        datasetGroundKm(&eastWest, &northSouth);
+        float width = 0.0f;
+        float height = 0.0f;
+        patchExtent(&width, &height);
+        return static_cast<float>(viewer.exaggeration * range / (northSouth * 1000.0) * height);
+    }
     const long long span = static_cast<long long>(viewer.areaNorth) - viewer.areaSouth;
     const double perDegree = range / static_cast<double>(span * 58900);
     const double size = viewer.sphereFlag == 1 ? static_cast<double>(span) * 0.7853981635 : 100.0;
     return static_cast<float>(viewer.exaggeration * perDegree * size);
+}
+
+void groundExtentKm(double west, double east, double north, double south, double radiusKm,
+                    double* eastWest, double* northSouth) {
+    const double kmPerDegree = radiusKm * PI / 180.0;
+    const double middle = (north + south) / 2.0 * PI / 180.0;
+    *eastWest = std::fabs(east - west) * std::cos(middle) * kmPerDegree;
+    *northSouth = std::fabs(north - south) * kmPerDegree;
+}
+
+void datasetGroundKm(double* eastWest, double* northSouth) {
+    groundExtentKm(viewer.exactWest, viewer.exactEast, viewer.exactNorth, viewer.exactSouth,
+                   viewer.bodyRadiusKm, eastWest, northSouth);
+}
+
+void patchExtent(float* width, float* height) {
+    *width = PATCH_SIZE;
+    *height = PATCH_SIZE;
+    if (!viewer.cellCentres) return;
+    double eastWest = 0.0;
+    double northSouth = 0.0;
+    datasetGroundKm(&eastWest, &northSouth);
+    const double longer = std::max(eastWest, northSouth);
+    if (!(longer > 0.0)) return;
+    *width = static_cast<float>(PATCH_SIZE * eastWest / longer);
+    *height = static_cast<float>(PATCH_SIZE * northSouth / longer);
 }
 
 void printDatasetDetails() {
@@ -91,13 +128,19 @@ void settleHeights() {
 
 void applySeaLevel() {
     if (viewer.seaLevel == NO_SEA) return;
-    const int16_t lowered = storedHeight(static_cast<double>(viewer.seaLevel) - 500.0);
+    const int16_t lowered = storedHeight(static_cast<double>(viewer.seaLevel) - SEA_FLOOR_DEPTH);
     for (int x = 0; x < viewer.gridCols; x++) {
         for (int y = 0; y < viewer.gridRows; y++) {
             HeightCell& cell = cells[cellIndex(x, y)];
             if (cell.height < viewer.seaLevel) cell.height = lowered;
         }
     }
+}
+
+double lowestStoredHeight() {
+    if (viewer.seaLevel == NO_SEA) return 0.0;
+    const double floor = storedHeight(static_cast<double>(viewer.seaLevel) - SEA_FLOOR_DEPTH);
+    return std::min(0.0, static_cast<double>(storedHeight(floor - viewer.heightMin)));
 }
 
 void shiftHeights() {

@@ -18,8 +18,22 @@ constexpr float START_ZOOM = -200.0f;
 float computeVerticalScale();
 
 // The same for a range of heights in metres: after the shift heightMax holds the range, and
-// the exaggeration keys scale it again.
+// the exaggeration keys scale it again. A flat patch with exact bounds takes the relief at the
+// scale of its true north-south span; without them the span is the whole degrees' at 58900 m
+// a degree.
 float verticalScaleFor(double range);
+
+// The ground between the bounds, in km on a body of that radius: east-west along the middle
+// latitude, north-south along a meridian.
+void groundExtentKm(double west, double east, double north, double south, double radiusKm,
+                    double* eastWest, double* northSouth);
+
+// The same for the exact bounds on bodyRadiusKm.
+void datasetGroundKm(double* eastWest, double* northSouth);
+
+// The flat patch's width and height in scene units: PATCH_SIZE square without exact bounds;
+// with them the ground's own proportions, the longer side PATCH_SIZE.
+void patchExtent(float* width, float* height);
 
 // Prints the dataset details block.
 void printDatasetDetails();
@@ -28,8 +42,14 @@ void printDatasetDetails();
 // level and the shift.
 void settleHeights();
 
-// Lowers every point strictly below seaLevel to seaLevel - 500; nothing when seaLevel is NO_SEA.
+// Lowers every point strictly below seaLevel to seaLevel - SEA_FLOOR_DEPTH; nothing when
+// seaLevel is NO_SEA.
+constexpr double SEA_FLOOR_DEPTH = 500.0;
 void applySeaLevel();
+
+// After the load: the lowest stored height a point can have, below 0 where the sea floor lies
+// below the lowest height read.
+double lowestStoredHeight();
 
 // heightMax becomes the range and every stored height counts from heightMin; points without
 // data take the lowest real height.

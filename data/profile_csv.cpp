@@ -22,15 +22,15 @@ int formatProfileCsv(const ProfileSample* samples, int count, char* out, int cap
     int length = headerLength;
     for (int i = 0; i < count; i++) {
         const ProfileSample& s = samples[i];
-        const double distance = printable(s.distanceKm, 0.00005);
+        const double distance = printable(s.distanceKm, 0.0000005);
         const double lng = printable(s.longitude, 0.0000005);
         const double lat = printable(s.latitude, 0.0000005);
         const int room = cap - length;
         int written = 0;
         if (s.noData) {
-            written = snprintf(out + length, room, "%.4f,%.6f,%.6f,\n", distance, lng, lat);
+            written = snprintf(out + length, room, "%.6f,%.6f,%.6f,\n", distance, lng, lat);
         } else {
-            written = snprintf(out + length, room, "%.4f,%.6f,%.6f,%.1f\n", distance, lng, lat,
+            written = snprintf(out + length, room, "%.6f,%.6f,%.6f,%.1f\n", distance, lng, lat,
                                printable(s.height, 0.05));
         }
         if (written < 0 || written >= room) {

@@ -8,7 +8,8 @@ constexpr const char* PROFILE_CSV_HEADER = "distance_km,longitude,latitude,heigh
 constexpr int PROFILE_CSV_ROW_CAP = 64;
 
 // One point of a profile: distance along the path from the first marker, its position in
-// geographic degrees and its height in metres, or no height at all.
+// geographic degrees and its height in metres, or no height at all. Distances and positions are
+// written to the millimetre and the decimetre on the ground, heights to the decimetre.
 struct ProfileSample {
     double distanceKm;
     double longitude;

@@ -1,8 +1,11 @@
 #include "mesh/strips.h"
 
 #include "app/viewer_state.h"
+#include "mesh/geo.h"
 
 alignas(HUGE_PAGE_BYTES) uint32_t stripIndices[STRIP_ROWS][STRIP_ENTRIES];
+uint32_t poleCaps[2][MAX_GRID];
+int poleCapLength;
 static_assert(sizeof stripIndices == 15786580, "stripIndices byte count");
 
 // Huge pages from the start, like the grid store's arrays: the drawer walks the lists every frame.
@@ -43,4 +46,19 @@ void buildStripIndices(int step) {
     // The seam joins the first start column the loop refused back to column 0.
     fillStrip(stripIndices[cols - 1], c, 0, step, lastRow);
     viewer.stripStep = step;
+}
+
+void buildPoleCaps() {
+    poleCapLength = 0;
+    if (!needsPoleCaps()) return;
+    const int cols = viewer.gridCols;
+    const int last = viewer.gridRows - 1;
+    // A strip's quad runs east along its northern row and back west along its southern one: seen
+    // from outside, the north cap winds that way by running west, the south cap by running east.
+    for (int k = 0; k < cols; k++) {
+        const int west = k == 0 ? 0 : cols - k;
+        poleCaps[0][k] = static_cast<uint32_t>(cellIndex(west, 0));
+        poleCaps[1][k] = static_cast<uint32_t>(cellIndex(k, last));
+    }
+    poleCapLength = cols;
 }

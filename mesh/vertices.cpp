@@ -11,11 +11,11 @@
 #include "app/console.h"
 #include "app/viewer_state.h"
 #include "data/grid.h"
+#include "data/scene.h"
 #include "mesh/geo.h"
 
 namespace {
 
-constexpr float BODY_RADIUS = 45.0f;
 constexpr int PROGRESS_COLUMNS = 40;
 
 // Per-column and per-row terms of one build, so the point loop does no trigonometry.
@@ -66,26 +66,32 @@ void buildVertexPositions(float factor) {
     fputs("Vertices", stdout);
     const int cols = viewer.gridCols;
     const int rows = viewer.gridRows;
+    const bool sphere = viewer.sphereFlag == 1;
     // The exact bounds, so a partial sphere covers the angles its data covers; they are the
     // whole degrees themselves when the description gives no others.
-    const float lngStep = static_cast<float>(viewer.exactEast - viewer.exactWest) / cols;
-    const float latStep = static_cast<float>(viewer.exactNorth - viewer.exactSouth) / (rows - 1);
-    const float north = static_cast<float>(viewer.exactNorth);
+    const SphereLayout s = sphereLayout();
+    const PatchLayout p = patchLayout();
     const float heightScale = factor * viewer.verticalScale;
     const float range = viewer.heightMax;
     // A range of 0 (every height equal, holes aside) makes verticalScale 0 as well: the relief
     // is flat, and dividing by the range would only turn it into NaN.
     const bool flat = range == 0.0f;
+    // On the sphere u and v are the nudges along the surface; on the patch they are the
+    // point's place, a tenth of the patch's size from its centre to its edge.
+    const bool offsets = !sphere || s.nudged;
+    const float first = sphere ? 0.0f : p.firstPoint;
+    const float xScale = p.width * 10.0f;
+    const float yScale = p.height * 10.0f;
 
     for (int col = 0; col < cols; col++) {
-        columnU[col] = (static_cast<float>(col) / cols - 0.5f) * 0.1f;
-        const float theta = col * lngStep;
+        columnU[col] = offsets ? ((static_cast<float>(col) + first) / cols - 0.5f) * 0.1f : 0.0f;
+        const float theta = col * s.lngStep;
         columnSin[col] = static_cast<float>(sin(theta * RADIANS_PER_DEGREE));
         columnCos[col] = static_cast<float>(cos(theta * RADIANS_PER_DEGREE));
     }
     for (int row = 0; row < rows; row++) {
-        rowV[row] = (static_cast<float>(row) / rows - 0.5f) * 0.1f;
-        const float phi = north - row * latStep;
+        rowV[row] = offsets ? ((static_cast<float>(row) + first) / rows - 0.5f) * 0.1f : 0.0f;
+        const float phi = s.north - (row + s.firstRow) * s.latStep;
         rowSin[row] = static_cast<float>(sin(phi * RADIANS_PER_DEGREE));
         rowCos[row] = static_cast<float>(cos(phi * RADIANS_PER_DEGREE));
     }
@@ -96,7 +102,7 @@ void buildVertexPositions(float factor) {
             pointRelief[row] = flat ? 0.0f : cell[row].height / range;
         const float u = columnU[col];
         // The same test as the vertical scale's, so a flag other than 1 is flat in both.
-        if (viewer.sphereFlag == 1) {
+        if (sphere) {
             const float sinTheta = columnSin[col];
             const float cosTheta = columnCos[col];
             for (int row = 0; row < rows; row++) {
@@ -108,10 +114,10 @@ void buildVertexPositions(float factor) {
                 pointZ[row] = across * cosTheta - v * sinTheta;
             }
         } else {
-            const float x = u * 1000.0f;
+            const float x = u * xScale;
             for (int row = 0; row < rows; row++) {
                 pointX[row] = x;
-                pointY[row] = -(rowV[row] * 1000.0f);
+                pointY[row] = -(rowV[row] * yScale);
                 pointZ[row] = (pointRelief[row] - 0.5f) * heightScale;
             }
         }

@@ -51,4 +51,23 @@ void drawCulledStrips() {
         glDrawElements(viewer.primitive, strip.count, GL_UNSIGNED_INT,
                        &stripIndices[strip.row][strip.offset]);
     }
+    // The caps fill what the solid surface leaves open at the poles; the mesh and the points
+    // already show every point of them. The table never trims them: they are small.
+    if (poleCapLength == 0 || viewer.primitive != GL_QUAD_STRIP) return;
+    for (const uint32_t* cap : poleCaps) {
+        viewer.trianglesDrawn += poleCapLength;
+        glDrawElements(GL_TRIANGLE_FAN, poleCapLength, GL_UNSIGNED_INT, cap);
+    }
+}
+
+int drawnColumnEnd() {
+    const int step = viewer.stripStep;
+    // Nothing is drawn before the first build, nor from strips too short to pass the drawer.
+    if (step < 1 || viewer.stripLength <= CULL_MIN_ENTRIES / step) return 0;
+    const int cols = viewer.gridCols;
+    if (viewer.wholeGlobe) return cols;
+    int end = 0;
+    for (int c = 0; c < cols - step - 1; c += step)
+        end = c + step;
+    return end;
 }

@@ -29,5 +29,11 @@ extern int culledStripCount;
 // writes the ones long enough to draw into culledStrips.
 void cullStrips();
 
-// Draws the strips of the current build, trimmed by the current slice of the cull table.
+// Draws the strips of the current build, trimmed by the current slice of the cull table, and
+// the pole caps.
 void drawCulledStrips();
+
+// How far across the grid the strips of the current build reach when nothing is trimmed: the
+// quads between columns 0 and the column returned are drawn, or none when it is 0. A whole
+// globe's seam closes the circle: gridCols.
+int drawnColumnEnd();

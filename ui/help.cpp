@@ -37,6 +37,7 @@ const char* const HELP_ENTRIES[HELP_ENTRY_COUNT] = {
     "+ / - - Increase / Decrease Exaggeration",
     "R - Reset View",
     "P - Save Profile as CSV",
+    "E - Save Model as STL and glTF",
     "Enter / Backspace - Look Closer / Back (File)",
     "PgDn / PgUp - Next / Previous File",
     "Pointer - Position and Height",

@@ -14,16 +14,21 @@
 #include "app/viewer_state.h"
 #include "colour/scales.h"
 #include "data/grid.h"
+#include "data/loader.h"
 #include "mesh/geo.h"
 #include "render/frame.h"
 #include "render/lighting.h"
 
 namespace {
 
-// The conversions in the HUD's float arithmetic.
-constexpr float INV_PI_FLOAT = static_cast<float>(INV_PI);
-constexpr float DEG_TO_RAD = static_cast<float>(RADIANS_PER_DEGREE);
 constexpr float COLUMN_X = -1.2f;
+// Where a marker's position text starts with two decimals; with more it starts further left,
+// so that it still ends clear of the height beside it.
+constexpr float POSITION_X = -0.5f;
+// A digit of the stroke font, in HUD units at the text scale.
+constexpr float DIGIT_WIDTH = 104.76f * HUD_TEXT_SCALE;
+// From this distance up the HUD shows a tenth of a km.
+constexpr double TENTHS_FROM_KM = 10.0;
 
 void addText(HudLayout* layout, float x, float y, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
@@ -68,28 +73,36 @@ void addHeightText(HudLayout* layout, int k, float y) {
     }
 }
 
+// "lng  lat" of marker k at y, with enough decimals to tell the grid's cells apart.
+void addPositionText(HudLayout* layout, int k, float y, int decimals) {
+    double lng = 0.0;
+    double lat = 0.0;
+    markerPosition(k, &lng, &lat);
+    const float x = POSITION_X - 2 * (decimals - 2) * DIGIT_WIDTH;
+    addText(layout, x, y, "%.*f  %.*f", decimals, lng, decimals, lat);
+}
+
 void layoutMarkers(HudLayout* layout) {
-    float lng1 = 0.0f;
-    float lat1 = 0.0f;
-    markerPosition(0, &lng1, &lat1);
+    const int decimals = coordinateDecimals();
     addHeightText(layout, 0, 1.14f);
-    addText(layout, -0.5f, 1.14f, "%.2f  %.2f", lng1, lat1);
+    addPositionText(layout, 0, 1.14f, decimals);
     if (viewer.markerCount < 2) return;
 
-    float lng2 = 0.0f;
-    float lat2 = 0.0f;
+    double lng1 = 0.0;
+    double lat1 = 0.0;
+    double lng2 = 0.0;
+    double lat2 = 0.0;
+    markerPosition(0, &lng1, &lat1);
     markerPosition(1, &lng2, &lat2);
-    const int stored1 = cells[cellIndex(viewer.markerCol[0], viewer.markerRow[0])].height;
-    const int stored2 = cells[cellIndex(viewer.markerCol[1], viewer.markerRow[1])].height;
-    const int diff = std::abs(stored2 - stored1);
+    const int diff = std::abs(markerHeight(1) - markerHeight(0));
     // Without two heights there is no difference and no slope, only the distance.
     const bool bothHeights = markerHasData(0) && markerHasData(1);
-    float a = 0.0f;
-    const float distance = markerDistance(lng1, lat1, lng2, lat2, &a);
+    double a = 0.0;
+    const double distance = markerDistance(lng1, lat1, lng2, lat2, &a);
     addHeightText(layout, 1, 1.06f);
     if (bothHeights) addText(layout, 0.4f, 1.14f, "Height Diff: %dm", diff);
-    addText(layout, -0.5f, 1.06f, "%.2f  %.2f", lng2, lat2);
-    addText(layout, 0.4f, 1.06f, "Distance: %.1fkm", distance);
+    addPositionText(layout, 1, 1.06f, decimals);
+    addText(layout, 0.4f, 1.06f, "Distance: %.*fkm", distanceDecimals(distance), distance);
     if (bothHeights) {
         addText(layout, 0.4f, 0.98f, "Gradient: %.3fDeg", markerGradient(diff, distance, a));
     }
@@ -216,9 +229,9 @@ void updateRates(long now) {
     snprintf(viewer.tpsText, sizeof viewer.tpsText, "TPS: %.2fM", tps);
 }
 
-void markerPosition(int k, float* lng, float* lat) {
-    *lng = static_cast<float>(gridLongitude(viewer.markerCol[k]));
-    *lat = static_cast<float>(gridLatitude(viewer.markerRow[k]));
+void markerPosition(int k, double* lng, double* lat) {
+    *lng = gridLongitude(viewer.markerCol[k]);
+    *lat = gridLatitude(viewer.markerRow[k]);
 }
 
 bool markerHasData(int k) {
@@ -227,48 +240,68 @@ bool markerHasData(int k) {
 }
 
 int markerHeight(int k) {
-    const HeightCell& cell = cells[cellIndex(viewer.markerCol[k], viewer.markerRow[k])];
-    return static_cast<int>(cell.height + viewer.heightMin);
+    return sourceHeights[cellIndex(viewer.markerCol[k], viewer.markerRow[k])];
 }
 
-float markerDistance(float lng1, float lat1, float lng2, float lat2, float* a) {
-    const float x1 = lng1 * DEG_TO_RAD;
-    const float y1 = lat1 * DEG_TO_RAD;
-    const float x2 = lng2 * DEG_TO_RAD;
-    const float y2 = lat2 * DEG_TO_RAD;
-    const float dLat = std::sin((y2 - y1) / 2.0f);
-    const float dLng = std::sin((x2 - x1) / 2.0f);
-    float half = std::sqrt(dLat * dLat + std::cos(y1) * std::cos(y2) * dLng * dLng);
-    if (half > 1.0f) half = 1.0f;
-    if (half < -1.0f) half = -1.0f;
+double markerDistance(double lng1, double lat1, double lng2, double lat2, double* a) {
+    const double x1 = lng1 * RADIANS_PER_DEGREE;
+    const double y1 = lat1 * RADIANS_PER_DEGREE;
+    const double x2 = lng2 * RADIANS_PER_DEGREE;
+    const double y2 = lat2 * RADIANS_PER_DEGREE;
+    const double dLat = std::sin((y2 - y1) / 2.0);
+    const double dLng = std::sin((x2 - x1) / 2.0);
+    const double half =
+        std::clamp(std::sqrt(dLat * dLat + std::cos(y1) * std::cos(y2) * dLng * dLng), -1.0, 1.0);
     *a = half;
     // The mean diameter: 2 x 3397 km, Mars's, unless the description names the body's radius.
-    const float diameter = static_cast<float>(2.0 * viewer.bodyRadiusKm);
-    return std::asin(half) * diameter + 0.05f;
+    return std::asin(half) * 2.0 * viewer.bodyRadiusKm;
 }
 
-float markerGradient(int heightDiff, float distance, float a) {
-    const float ratio = a == 0.0f ? 999999.0f : heightDiff / (distance * 1000.0f);
-    return std::fabs(std::atan(ratio)) * 180.0f * INV_PI_FLOAT;
+int distanceDecimals(double km) {
+    if (km >= TENTHS_FROM_KM) return 1;
+    const double spacing = gridSpacingKm();
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) return 2;
+    // A tenth of the spacing in the last decimal.
+    const int decimals = static_cast<int>(std::ceil(-std::log10(spacing) - 1e-9)) + 1;
+    return std::clamp(decimals, 2, 6);
+}
+
+float markerGradient(int heightDiff, double distance, double a) {
+    const double ratio = a == 0.0 ? 999999.0 : heightDiff / (distance * 1000.0);
+    return static_cast<float>(std::fabs(std::atan(ratio)) * 180.0 * INV_PI);
+}
+
+// The grid point facing the viewer. Without cell centres, the one the view angles truncate to,
+// the first one where they land one past the grid; with them the nearest, the seam wrapping.
+static void centrePoint(int* c, int* r) {
+    const float col = viewer.viewLng * (1.0f / 360.0f) * viewer.gridCols;
+    const float row = (viewer.viewLat + 90.0f) * (1.0f / 180.0f) * viewer.gridRows;
+    if (!viewer.cellCentres) {
+        // View longitude 360 or latitude 90 lands one past the grid and takes the first point,
+        // and so does anything else outside it.
+        *c = col >= 0.0f && col < viewer.gridCols ? static_cast<int>(col) : 0;
+        *r = row >= 0.0f && row < viewer.gridRows ? static_cast<int>(row) : 0;
+        return;
+    }
+    // Points stand half a cell in: the cell a view angle falls in is its nearest point's.
+    const int nearestCol = col >= 0.0f && col <= viewer.gridCols ? static_cast<int>(col + 0.5f) : 0;
+    *c = nearestCol >= viewer.gridCols ? 0 : nearestCol;
+    *r = row >= 0.0f ? std::min(static_cast<int>(row), viewer.gridRows - 1) : 0;
 }
 
 float centreHeight() {
-    const float col = viewer.viewLng * (1.0f / 360.0f) * viewer.gridCols;
-    const float row = (viewer.viewLat + 90.0f) * (1.0f / 180.0f) * viewer.gridRows;
-    // View longitude 360 or latitude 90 lands one past the grid and takes the first point, and
-    // so does anything else outside it.
-    const int c = col >= 0.0f && col < viewer.gridCols ? static_cast<int>(col) : 0;
-    const int r = row >= 0.0f && row < viewer.gridRows ? static_cast<int>(row) : 0;
+    int c = 0;
+    int r = 0;
+    centrePoint(&c, &r);
     return cells[cellIndex(c, r)].height + viewer.heightMin;
 }
 
 void cellSizeText(char* out, size_t cap) {
-    const double metresPerDegree = viewer.bodyRadiusKm * 1000.0 * RADIANS_PER_DEGREE;
-    const double middle = 0.5 * (viewer.exactNorth + viewer.exactSouth) * RADIANS_PER_DEGREE;
-    const double across = std::fabs(viewer.exactEast - viewer.exactWest) / viewer.gridCols *
-                          metresPerDegree * std::cos(middle);
-    const double down =
-        std::fabs(viewer.exactNorth - viewer.exactSouth) / viewer.gridRows * metresPerDegree;
+    double eastWest = 0.0;
+    double northSouth = 0.0;
+    datasetGroundKm(&eastWest, &northSouth);
+    const double across = eastWest * 1000.0 / viewer.gridCols;
+    const double down = northSouth * 1000.0 / viewer.gridRows;
     char first[32];
     char second[32];
     if (std::fabs(across - down) <= 0.1 * std::fmax(across, down)) {
@@ -279,6 +312,15 @@ void cellSizeText(char* out, size_t cap) {
     formatGroundLength(across, first, sizeof first);
     formatGroundLength(down, second, sizeof second);
     snprintf(out, cap, "%s x %s", first, second);
+}
+
+bool centreSourceHeight(int* height) {
+    int c = 0;
+    int r = 0;
+    centrePoint(&c, &r);
+    const int index = cellIndex(c, r);
+    *height = sourceHeights[index];
+    return !viewer.noDataSet || noDataCells[index] == 0;
 }
 
 float colourBarPosition(float height) {
@@ -306,16 +348,24 @@ void layoutHud(HudLayout* layout) {
     const float centre = centreHeight();
     if (viewer.wholeGlobe && full) {
         // The point facing the viewer in the area's own longitudes, north positive, whatever
-        // the body: on a globe from -180 to 180 the longitude is viewLng - 180.
+        // the body: on a globe from -180 to 180 the longitude is viewLng - 180. Where points
+        // stand half a cell in, the row facing the viewer is half a row less.
         const bool earth = strcmp(viewer.bodyName, "Earth") == 0;
+        const double first = viewer.cellCentres ? 0.5 : 0.0;
         const float lng =
             static_cast<float>(gridLongitude(viewer.viewLng / 360.0 * viewer.gridCols));
-        const float lat =
-            static_cast<float>(gridLatitude((viewer.viewLat + 90.0) / 180.0 * viewer.gridRows));
-        addText(layout, 0.9f, 1.14f, "Lng: %.2f", lng);
-        addText(layout, 0.9f, 1.06f, "Lat: %.2f", lat);
+        const float lat = static_cast<float>(
+            gridLatitude((viewer.viewLat + 90.0) / 180.0 * viewer.gridRows - first));
+        const int decimals = coordinateDecimals();
+        addText(layout, 0.9f, 1.14f, "Lng: %.*f", decimals, lng);
+        addText(layout, 0.9f, 1.06f, "Lat: %.*f", decimals, lat);
         layout->cross = true;
-        if (!earth) addText(layout, 0.9f, 0.98f, "Alt: %d", static_cast<int>(centre));
+        int altitude = 0;
+        if (!earth && centreSourceHeight(&altitude)) {
+            addText(layout, 0.9f, 0.98f, "Alt: %d", altitude);
+        } else if (!earth) {
+            addText(layout, 0.9f, 0.98f, "Alt: no data");
+        }
     }
     if (viewer.fileCount > 0) {
         layoutFileTexts(layout);

@@ -47,23 +47,30 @@ void updateRates(long now);
 void layoutHud(HudLayout* layout);
 
 // Longitude and latitude of marker k (0 or 1), degrees.
-void markerPosition(int k, float* lng, float* lat);
+void markerPosition(int k, double* lng, double* lat);
 
 // False when marker k lies on a point the description declares without data.
 bool markerHasData(int k);
 
-// Height of marker k in metres.
+// Height of marker k in metres, as the height file holds it.
 int markerHeight(int k);
 
-// Great-circle distance in km between two points given in degrees, and the half-chord term
-// a that the gradient tests for zero.
-float markerDistance(float lng1, float lat1, float lng2, float lat2, float* a);
+// Great-circle distance in km on the body's radius between two points given in degrees, and
+// the half-chord term a that the gradient tests for zero.
+double markerDistance(double lng1, double lat1, double lng2, double lat2, double* a);
+
+// Decimals the HUD shows a distance in km with: one from 10 km up, below that enough to tell
+// the grid's spacing apart.
+int distanceDecimals(double km);
 
 // Slope in degrees for a height difference in metres over a distance in km.
-float markerGradient(int heightDiff, float distance, float a);
+float markerGradient(int heightDiff, double distance, double a);
 
-// Height in metres of the grid point at the view centre.
+// Height in metres, as drawn, of the grid point at the view centre.
 float centreHeight();
+
+// The same point's height as the height file holds it; false when it holds no data.
+bool centreSourceHeight(int* height);
 
 // Position 0..128 on the colour bar of a height in metres.
 float colourBarPosition(float height);

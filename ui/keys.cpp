@@ -18,6 +18,7 @@
 #include "render/lighting.h"
 #include "render/trackball.h"
 #include "ui/exaggeration.h"
+#include "ui/model_export.h"
 #include "ui/screenshots.h"
 #include "ui/terrain_tools.h"
 
@@ -283,6 +284,9 @@ void onKey(unsigned char key, int, int) {
             break;
         case 'D':
             toggleDirectionalLight();
+            break;
+        case 'E':
+            saveModels();
             break;
         case 'F':
             toggleFullScreen();

@@ -6,6 +6,13 @@
 #include "render/trackball.h"
 #include "ui/markers.h"
 
+// A position the window system gave for an event in the window: the readout's from now on.
+static void pointerAt(int x, int y) {
+    viewer.mouseX = x;
+    viewer.mouseY = y;
+    viewer.pointerInWindow = true;
+}
+
 void onMouse(int button, int state, int x, int y) {
     viewer.flyFrames = 0;
     if (button == GLUT_LEFT_BUTTON) {
@@ -15,20 +22,17 @@ void onMouse(int button, int state, int x, int y) {
         if (state == GLUT_DOWN) beginLightDrag(x, y, glutGet(GLUT_ELAPSED_TIME));
         if (state == GLUT_UP) endLightDrag(glutGet(GLUT_ELAPSED_TIME));
     } else if (button == GLUT_MIDDLE_BUTTON && state == GLUT_DOWN) {
-        // A BMP height image has no picking colours worth reading back.
+        // A BMP height image holds encoded levels, not measured heights: nothing to measure.
         if (viewer.heightExt[0] == 'B') return;
         endObjectDrag(glutGet(GLUT_ELAPSED_TIME));
         endLightDrag(glutGet(GLUT_ELAPSED_TIME));
-        viewer.mouseX = x;
-        viewer.mouseY = y;
+        pointerAt(x, y);
         pickMarker();
     }
 }
 
 void onMotion(int x, int y) {
-    viewer.mouseX = x;
-    viewer.mouseY = y;
-    viewer.pointerInWindow = true;
+    pointerAt(x, y);
     if (viewer.objectTrackball.dragging) {
         dragTrackball(viewer.objectTrackball, x, y, glutGet(GLUT_ELAPSED_TIME));
     }
@@ -38,11 +42,11 @@ void onMotion(int x, int y) {
 }
 
 void onPassiveMotion(int x, int y) {
-    viewer.mouseX = x;
-    viewer.mouseY = y;
-    viewer.pointerInWindow = true;
+    pointerAt(x, y);
 }
 
 void onEntry(int state) {
-    viewer.pointerInWindow = state == GLUT_ENTERED;
+    // Entering gives no position: the last one known may lie anywhere, so only the next
+    // motion brings the readout back.
+    if (state == GLUT_LEFT) viewer.pointerInWindow = false;
 }

@@ -1,6 +1,7 @@
 // The mouse callbacks: the left button turns the body, the right one the light, the middle one
 // places a distance marker; a motion without a button moves the pointer readout. Writes mouseX,
-// mouseY and pointerInWindow and stops a landmark jump.
+// mouseY and pointerInWindow, which only an event with a position sets, and stops a landmark
+// jump.
 #pragma once
 
 void onMouse(int button, int state, int x, int y);

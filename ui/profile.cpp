@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double RADIANS_PER_DEGREE = PI / 180.0;
+constexpr double RADIANS_PER_TRUE_DEGREE = PI / 180.0;
 // Fractions this close to a grid line are on it: round-off must not lend a NoData neighbour
 // a weight that turns a real point into a gap.
 constexpr double ON_GRID_LINE = 1e-9;
@@ -20,8 +19,8 @@ struct Vector3 {
 };
 
 Vector3 unitVector(double lngDeg, double latDeg) {
-    const double lng = lngDeg * RADIANS_PER_DEGREE;
-    const double lat = latDeg * RADIANS_PER_DEGREE;
+    const double lng = lngDeg * RADIANS_PER_TRUE_DEGREE;
+    const double lat = latDeg * RADIANS_PER_TRUE_DEGREE;
     return {std::cos(lat) * std::cos(lng), std::cos(lat) * std::sin(lng), std::sin(lat)};
 }
 
@@ -54,11 +53,9 @@ void splitCoordinate(double value, int* lower, double* weight) {
 // Grid column and row of a geographic position; longitudes east of the area by whole turns
 // are brought back into it.
 void gridPosition(double lng, double lat, double* col, double* row) {
-    const double width = std::fabs(viewer.exactEast - viewer.exactWest);
-    const double height = std::fabs(viewer.exactNorth - viewer.exactSouth);
     const double east = std::fmod(lng - viewer.exactWest, 360.0);
-    *col = (east < 0.0 ? east + 360.0 : east) / width * viewer.gridCols;
-    *row = (viewer.exactNorth - lat) / height * viewer.gridRows;
+    *col = gridColumnOf(viewer.exactWest + (east < 0.0 ? east + 360.0 : east));
+    *row = gridRowOf(lat);
 }
 
 // Sample spacing of the grid on the ground, as an angle in radians at the body's centre: the
@@ -66,7 +63,7 @@ void gridPosition(double lng, double lat, double* col, double* row) {
 double gridSpacingRadians() {
     const double lngStep = std::fabs(viewer.exactEast - viewer.exactWest) / viewer.gridCols;
     const double latStep = std::fabs(viewer.exactNorth - viewer.exactSouth) / viewer.gridRows;
-    return std::min(lngStep, latStep) * RADIANS_PER_DEGREE;
+    return std::min(lngStep, latStep) * RADIANS_PER_TRUE_DEGREE;
 }
 
 int intervalsFor(double units) {
@@ -106,8 +103,8 @@ void sampleGreatCircle(ElevationProfile* profile, const double lng[2], const dou
         const Vector3 p{a.x * std::cos(t) + along.x * std::sin(t),
                         a.y * std::cos(t) + along.y * std::sin(t),
                         a.z * std::cos(t) + along.z * std::sin(t)};
-        double pointLng = std::atan2(p.y, p.x) / RADIANS_PER_DEGREE;
-        const double pointLat = std::asin(std::clamp(p.z, -1.0, 1.0)) / RADIANS_PER_DEGREE;
+        double pointLng = std::atan2(p.y, p.x) / RADIANS_PER_TRUE_DEGREE;
+        const double pointLat = std::asin(std::clamp(p.z, -1.0, 1.0)) / RADIANS_PER_TRUE_DEGREE;
         double col = 0.0;
         double row = 0.0;
         gridPosition(pointLng, pointLat, &col, &row);
@@ -141,6 +138,9 @@ bool gridHeightAt(double col, double row, float* height) {
     int r0 = 0;
     double fc = 0.0;
     double fr = 0.0;
+    // A whole globe's caps close the half rows between its last points and the poles; they
+    // carry those points' heights.
+    if (viewer.wholeGlobe && viewer.cellCentres) row = std::clamp(row, 0.0, rows - 1.0);
     splitCoordinate(col, &c0, &fc);
     splitCoordinate(row, &r0, &fr);
     if (r0 < 0 || r0 >= rows || (fr > 0.0 && r0 + 1 >= rows)) return false;
@@ -154,9 +154,9 @@ bool gridHeightAt(double col, double row, float* height) {
         if (weights[k] == 0.0) continue;
         const int index = cellIndex(corners[k][0], corners[k][1]);
         if (noDataCells[index]) return false;
-        sum += weights[k] * cells[index].height;
+        sum += weights[k] * sourceHeights[index];
     }
-    *height = static_cast<float>(sum + viewer.heightMin);
+    *height = static_cast<float>(sum);
     return true;
 }
 
@@ -180,14 +180,8 @@ void buildProfile(ElevationProfile* profile) {
     }
 
     // The same positions and the same function as the HUD's "Distance:" figure.
-    float lng1 = 0.0f;
-    float lat1 = 0.0f;
-    float lng2 = 0.0f;
-    float lat2 = 0.0f;
-    markerPosition(0, &lng1, &lat1);
-    markerPosition(1, &lng2, &lat2);
-    float half = 0.0f;
-    profile->lengthKm = markerDistance(lng1, lat1, lng2, lat2, &half);
+    double half = 0.0;
+    profile->lengthKm = markerDistance(lng[0], lat[0], lng[1], lat[1], &half);
 
     profile->anyHeight = false;
     for (int i = 0; i <= last; i++) {

@@ -4,8 +4,8 @@
 // area; writes only the profile it is handed.
 #pragma once
 
-#include "data/profile_csv.h"
 #include "data/grid.h"
+#include "data/profile_csv.h"
 
 // A path across the whole grid at its own spacing fits; a longer one (a narrow band of a
 // sphere crossed the long way) is sampled more coarsely so that it still fits.
@@ -23,7 +23,7 @@ struct ElevationProfile {
 // Builds the profile between markers 1 and 2; needs markerCount 2.
 void buildProfile(ElevationProfile* profile);
 
-// Height in metres at a fractional grid position, bilinear over the points around it, or
-// false when any of them that carries weight holds no data or lies outside the grid. On a
-// whole globe columns past the last wrap to the first.
+// Height in metres at a fractional grid position, bilinear over the heights the height file
+// holds at the points around it, or false when any of them that carries weight holds no data
+// or lies outside the grid. On a whole globe columns past the last wrap to the first.
 bool gridHeightAt(double col, double row, float* height);

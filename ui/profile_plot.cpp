@@ -52,6 +52,7 @@ void layoutProfilePlot(const ElevationProfile& profile, ProfilePlot* plot) {
         addLabel(plot, PLOT_TOP + LABEL_GAP, "No data");
     }
     // The HUD's own format for the marker distance, so the two figures read alike.
-    snprintf(text, sizeof text, "Length: %.1fkm", profile.lengthKm);
+    snprintf(text, sizeof text, "Length: %.*fkm", distanceDecimals(profile.lengthKm),
+             profile.lengthKm);
     addLabel(plot, below - LABEL_ROW, text);
 }

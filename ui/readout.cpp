@@ -6,17 +6,19 @@
 
 #include "app/viewer_state.h"
 #include "data/grid.h"
+#include "data/loader.h"
 #include "mesh/geo.h"
+#include "mesh/strips.h"
+#include "render/cull.h"
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr double DEGREES_PER_RADIAN = 180.0 / PI;
-// The vertex builder nudges every point along the surface by up to this much.
-constexpr double NUDGE = 0.05;
 // Samples per grid cell along the ray: two, so no cell is stepped over.
 constexpr double SAMPLES_PER_CELL = 2.0;
 constexpr int MAX_MARCH_STEPS = 1 << 16;
+// A row this close to a pole, beyond where its first point stands, lies on it.
+constexpr double ON_POLE_DEGREES = 1e-3;
 
 // The numbers of the vertex geometry, worked out once per ray.
 struct Geometry {
@@ -24,10 +26,13 @@ struct Geometry {
     bool wraps;  // a whole globe: the last column joins the first
     int cols;
     int rows;
-    double lngStep;  // degrees between columns and rows on the sphere
-    double latStep;
-    double north;        // latitude of row 0 on the sphere
-    double heightScale;  // scene units of the whole height range
+    SphereLayout s;
+    PatchLayout p;
+    double nudge;      // how far the builder nudges points along the sphere
+    double reliefLow;  // scene units below and above the base the drawn heights reach
+    double reliefHigh;
+    int drawnEnd;  // quads from column 0 up to this one are drawn
+    bool caps;     // the poles are closed by the caps' fans
 };
 
 Geometry currentGeometry() {
@@ -36,13 +41,18 @@ Geometry currentGeometry() {
     g.wraps = viewer.wholeGlobe;
     g.cols = viewer.gridCols;
     g.rows = viewer.gridRows;
-    // The same steps as the vertex builder's, from the same bounds.
-    g.lngStep =
-        static_cast<float>(viewer.exactEast - viewer.exactWest) / static_cast<float>(g.cols);
-    g.latStep =
-        static_cast<float>(viewer.exactNorth - viewer.exactSouth) / static_cast<float>(g.rows - 1);
-    g.north = static_cast<float>(viewer.exactNorth);
-    g.heightScale = viewer.verticalScale;
+    // The same layout as the vertex builder's, from the same bounds.
+    g.s = sphereLayout();
+    g.p = patchLayout();
+    g.nudge = g.s.nudged ? NUDGE : 0.0;
+    // Heights from 0 to the range span the vertical scale about the base; a sea floor lowered
+    // below the lowest height lies deeper.
+    const double scale = std::fabs(viewer.verticalScale);
+    const double lowest = viewer.heightMax > 0.0f ? lowestStoredHeight() / viewer.heightMax : 0.0;
+    g.reliefLow = (0.5 - lowest) * scale;
+    g.reliefHigh = 0.5 * scale;
+    g.drawnEnd = drawnColumnEnd();
+    g.caps = g.sphere && poleCapLength > 0;
     return g;
 }
 
@@ -52,8 +62,8 @@ Geometry currentGeometry() {
 // a first guess; the triangle tests around it decide.
 void gridPositionOf(const Geometry& g, const double p[3], double* col, double* row) {
     if (!g.sphere) {
-        *col = (p[0] / PATCH_SIZE + 0.5) * g.cols;
-        *row = (0.5 - p[1] / PATCH_SIZE) * g.rows;
+        *col = (p[0] / g.p.width + 0.5) * g.cols - g.p.firstPoint;
+        *row = (0.5 - p[1] / g.p.height) * g.rows - g.p.firstPoint;
         return;
     }
     const double across2 = p[0] * p[0] + p[2] * p[2];
@@ -66,10 +76,10 @@ void gridPositionOf(const Geometry& g, const double p[3], double* col, double* r
         double theta = (turn - std::atan2(v, across)) * DEGREES_PER_RADIAN;
         if (theta < 0.0) theta += 360.0;
         const double phi = (std::atan2(p[1], across) - std::atan2(u, radius)) * DEGREES_PER_RADIAN;
-        *col = theta / g.lngStep;
-        *row = (g.north - phi) / g.latStep;
-        u = (*col / g.cols - 0.5) * 2.0 * NUDGE;
-        v = (*row / g.rows - 0.5) * 2.0 * NUDGE;
+        *col = theta / g.s.lngStep;
+        *row = (g.s.north - phi) / g.s.latStep - g.s.firstRow;
+        u = (*col / g.cols - 0.5) * 2.0 * g.nudge;
+        v = (*row / g.rows - 0.5) * 2.0 * g.nudge;
     }
 }
 
@@ -77,27 +87,29 @@ struct Hit {
     double t;  // ray parameter; INFINITY while nothing is hit
     double col;
     double row;
-    unsigned polarDone;  // polar rows of quads already tried whole, bit by polarRow
+    unsigned polarDone;  // polar rows of quads (bits 0..3) and caps (4, 5) already tried
 };
 
 // The two rows of quads next to each pole of the sphere, numbered 0..3; -1 for the others
 // (and for every row of a patch or of a sphere that stops short of the poles).
 int polarRow(const Geometry& g, int r) {
     if (!g.sphere) return -1;
+    const double pole = 90.0 - g.s.firstRow * std::fabs(g.s.latStep) - ON_POLE_DEGREES;
     for (int k = 0; k < 3; k++) {
-        const double north = g.north - (r + k) * g.latStep;
-        if (std::fabs(north) > 90.0 - 1e-6) return r <= 1 ? r : 2 + (g.rows - 2 - r);
+        const double lat = g.s.north - (r + k + g.s.firstRow) * g.s.latStep;
+        if (std::fabs(lat) > pole) return r <= 1 ? r : 2 + (g.rows - 2 - r);
     }
     return -1;
 }
 
-// The ray against one triangle of drawn positions, seen from outside the body (or above the
-// patch): keeps the nearer hit, with its grid position from the corners' own.
-void testTriangle(const Geometry& g, const double o[3], const double d[3], const int corner[3][2],
-                  Hit* best) {
+// The ray against one triangle of drawn points, seen from outside the body (or above the
+// patch): true for a hit nearer than best's, with its ray parameter and the weights a and b
+// of the second and third corners.
+bool hitTriangle(const Geometry& g, const double o[3], const double d[3], const uint32_t corner[3],
+                 const Hit& best, double* t, double* a, double* b) {
     double v[3][3];
     for (int k = 0; k < 3; k++) {
-        const Position& p = positions[cellIndex(corner[k][0], corner[k][1])];
+        const Position& p = positions[corner[k]];
         v[k][0] = p.x;
         v[k][1] = p.y;
         v[k][2] = p.z;
@@ -109,46 +121,68 @@ void testTriangle(const Geometry& g, const double o[3], const double d[3], const
     const double up = g.sphere ? n[0] * v[0][0] + n[1] * v[0][1] + n[2] * v[0][2] : n[2];
     const double facing = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
     // The outward side faces the eye when the ray runs against the outward normal.
-    if (facing == 0.0 || (up > 0.0) == (facing > 0.0)) return;
+    if (facing == 0.0 || (up > 0.0) == (facing > 0.0)) return false;
     const double pv[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2],
                           d[0] * e2[1] - d[1] * e2[0]};
     const double det = e1[0] * pv[0] + e1[1] * pv[1] + e1[2] * pv[2];
-    if (det == 0.0) return;
+    if (det == 0.0) return false;
     const double tv[3] = {o[0] - v[0][0], o[1] - v[0][1], o[2] - v[0][2]};
-    const double a = (tv[0] * pv[0] + tv[1] * pv[1] + tv[2] * pv[2]) / det;
-    if (a < 0.0 || a > 1.0) return;
+    *a = (tv[0] * pv[0] + tv[1] * pv[1] + tv[2] * pv[2]) / det;
+    if (*a < 0.0 || *a > 1.0) return false;
     const double qv[3] = {tv[1] * e1[2] - tv[2] * e1[1], tv[2] * e1[0] - tv[0] * e1[2],
                           tv[0] * e1[1] - tv[1] * e1[0]};
-    const double b = (d[0] * qv[0] + d[1] * qv[1] + d[2] * qv[2]) / det;
-    if (b < 0.0 || a + b > 1.0) return;
-    const double t = (e2[0] * qv[0] + e2[1] * qv[1] + e2[2] * qv[2]) / det;
-    if (t < NEAR_PLANE || t > FAR_PLANE || t >= best->t) return;
-    best->t = t;
-    // Corner columns unwrapped across the seam, so the blend stays between them.
-    bool seam = false;
-    for (int k = 0; k < 3; k++)
-        seam = seam || (g.wraps && corner[k][0] == g.cols - 1);
-    double cols[3];
-    for (int k = 0; k < 3; k++)
-        cols[k] = seam && corner[k][0] == 0 ? g.cols : corner[k][0];
-    best->col = cols[0] + a * (cols[1] - cols[0]) + b * (cols[2] - cols[0]);
-    best->row =
-        corner[0][1] + a * (corner[1][1] - corner[0][1]) + b * (corner[2][1] - corner[0][1]);
+    *b = (d[0] * qv[0] + d[1] * qv[1] + d[2] * qv[2]) / det;
+    if (*b < 0.0 || *a + *b > 1.0) return false;
+    *t = (e2[0] * qv[0] + e2[1] * qv[1] + e2[2] * qv[2]) / det;
+    return *t >= NEAR_PLANE && *t <= FAR_PLANE && *t < best.t;
 }
 
 // The drawn quad from grid point (c, r) to (c + 1, r + 1) as both its triangulations: which
 // diagonal the rasteriser takes is its own choice, and both stay within the quad.
 void testQuad(const Geometry& g, const double o[3], const double d[3], int c, int r, Hit* best) {
-    const int lastCol = g.wraps ? g.cols - 1 : g.cols - 2;
     if (g.wraps) c = (c % g.cols + g.cols) % g.cols;
-    if (c < 0 || c > lastCol || r < 0 || r > g.rows - 2) return;
+    if (c < 0 || c >= g.drawnEnd || r < 0 || r > g.rows - 2) return;
     const int c1 = c + 1 == g.cols ? 0 : c + 1;
     const int triangles[4][3][2] = {{{c, r}, {c1, r}, {c1, r + 1}},
                                     {{c, r}, {c1, r + 1}, {c, r + 1}},
                                     {{c, r}, {c1, r}, {c, r + 1}},
                                     {{c1, r}, {c1, r + 1}, {c, r + 1}}};
-    for (const auto& corner : triangles)
-        testTriangle(g, o, d, corner, best);
+    // Corner columns unwrapped across the seam, so the blend stays between them.
+    const double right = c1 == 0 ? g.cols : c1;
+    for (const auto& corner : triangles) {
+        uint32_t index[3];
+        double cols[3];
+        for (int k = 0; k < 3; k++) {
+            index[k] = static_cast<uint32_t>(cellIndex(corner[k][0], corner[k][1]));
+            cols[k] = corner[k][0] == c ? c : right;
+        }
+        double t = 0.0;
+        double a = 0.0;
+        double b = 0.0;
+        if (!hitTriangle(g, o, d, index, *best, &t, &a, &b)) continue;
+        best->t = t;
+        best->col = cols[0] + a * (cols[1] - cols[0]) + b * (cols[2] - cols[0]);
+        best->row =
+            corner[0][1] + a * (corner[1][1] - corner[0][1]) + b * (corner[2][1] - corner[0][1]);
+    }
+}
+
+// The fan that closes the north (0) or the south (1) pole: its triangles join points far
+// apart in column, so a hit takes its grid position from its place on the sphere.
+void testCap(const Geometry& g, const double o[3], const double d[3], int cap, Hit* best) {
+    const uint32_t* fan = poleCaps[cap];
+    for (int k = 1; k + 1 < poleCapLength; k++) {
+        const uint32_t index[3] = {fan[0], fan[k], fan[k + 1]};
+        double t = 0.0;
+        double a = 0.0;
+        double b = 0.0;
+        if (!hitTriangle(g, o, d, index, *best, &t, &a, &b)) continue;
+        best->t = t;
+        double p[3];
+        for (int i = 0; i < 3; i++)
+            p[i] = o[i] + t * d[i];
+        gridPositionOf(g, p, &best->col, &best->row);
+    }
 }
 
 // Every quad within one cell of the grid box from (c0, r0) to (c1, r1), the cells between two
@@ -167,11 +201,16 @@ void testQuadsBetween(const Geometry& g, const double o[3], const double d[3], i
     for (int r = rowLo; r <= rowHi; r++) {
         const int polar = polarRow(g, r);
         if (polar >= 0) {
-            // Once per ray is enough for a whole row.
+            // Once per ray is enough for a whole row, and for the cap it borders.
             if (best->polarDone & (1u << polar)) continue;
             best->polarDone |= 1u << polar;
             for (int c = 0; c < g.cols; c++)
                 testQuad(g, o, d, c, r, best);
+            const int cap = polar < 2 ? 0 : 1;
+            if (g.caps && (best->polarDone & (16u << cap)) == 0) {
+                best->polarDone |= 16u << cap;
+                testCap(g, o, d, cap, best);
+            }
             continue;
         }
         for (int c = colLo - 1; c <= colHi + 1; c++)
@@ -218,17 +257,20 @@ bool boxSpan(const double o[3], const double d[3], const double lo[3], const dou
 bool reliefSpan(const Geometry& g, const double o[3], const double d[3], double* t0, double* t1,
                 double* step) {
     const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    const double halfRelief = 0.5 * std::fabs(g.heightScale) + NUDGE;
+    const double below = g.reliefLow + g.nudge;
+    const double above = g.reliefHigh + g.nudge;
     double cell = 0.0;
     if (g.sphere) {
-        if (!sphereSpan(o, d, BODY_RADIUS + halfRelief + NUDGE, t0, t1)) return false;
-        const double degrees = std::min(std::fabs(g.lngStep), std::fabs(g.latStep));
-        cell = degrees / DEGREES_PER_RADIAN * std::max(BODY_RADIUS - halfRelief, 1.0);
+        if (!sphereSpan(o, d, BODY_RADIUS + above + g.nudge, t0, t1)) return false;
+        const double degrees = std::min(std::fabs(g.s.lngStep), std::fabs(g.s.latStep));
+        cell = degrees / DEGREES_PER_RADIAN * std::max(BODY_RADIUS - below, 1.0);
     } else {
-        const double lo[3] = {-PATCH_SIZE / 2, -PATCH_SIZE / 2, -halfRelief};
-        const double hi[3] = {PATCH_SIZE / 2, PATCH_SIZE / 2, halfRelief};
+        const double halfWidth = g.p.width / 2.0;
+        const double halfHeight = g.p.height / 2.0;
+        const double lo[3] = {-halfWidth, -halfHeight, -below};
+        const double hi[3] = {halfWidth, halfHeight, above};
         if (!boxSpan(o, d, lo, hi, t0, t1)) return false;
-        cell = PATCH_SIZE / std::max(g.cols, g.rows);
+        cell = std::min(g.p.width / g.cols, g.p.height / g.rows);
     }
     *t0 = std::max(*t0, NEAR_PLANE);
     *t1 = std::min(*t1, FAR_PLANE);
@@ -264,6 +306,7 @@ void pixelRay(int x, int y, int width, int height, float halfWidth, float halfHe
 
 bool castTerrainRay(const double origin[3], const double direction[3], double* col, double* row) {
     const Geometry g = currentGeometry();
+    if (g.drawnEnd == 0) return false;
     double t0 = 0.0;
     double t1 = 0.0;
     double step = 0.0;
@@ -306,8 +349,9 @@ void groundGridPosition(const double point[3], double* col, double* row) {
 
 void readPointer(int x, int y, PointerReading* reading) {
     *reading = PointerReading{};
-    // Before the first reshape there is no window to look through.
-    if (viewer.trackballWidth <= 0 || viewer.trackballHeight <= 0) return;
+    // Before the first reshape there is no window to look through, and a drag that left the
+    // window reports places outside it.
+    if (x < 0 || y < 0 || x >= viewer.trackballWidth || y >= viewer.trackballHeight) return;
     double origin[3];
     double direction[3];
     pixelRay(x, y, viewer.trackballWidth, viewer.trackballHeight, viewer.frustumHalfWidth,
@@ -326,6 +370,6 @@ void readPointer(int x, int y, PointerReading* reading) {
     reading->longitude = gridLongitude(col);
     reading->latitude = gridLatitude(row);
     const int index = cellIndex(reading->nearestCol, reading->nearestRow);
-    reading->height = static_cast<int>(cells[index].height + viewer.heightMin);
+    reading->height = sourceHeights[index];
     reading->noData = noDataCells[index] != 0;
 }

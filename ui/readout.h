@@ -7,13 +7,6 @@
 
 #include "app/viewer_state.h"
 
-// The scene as the vertex builder and the projection lay it out: the sphere's radius, the flat
-// patch's side, the frustum's near and far planes.
-constexpr double BODY_RADIUS = 45.0;
-constexpr double PATCH_SIZE = 100.0;
-constexpr double NEAR_PLANE = 1.0;
-constexpr double FAR_PLANE = 400.0;
-
 // The reading itself is a PointerReading (app/viewer_state.h), where the HUD keeps the last one.
 
 // The ray through the centre of window pixel (x, y), from the eye, in the body's own

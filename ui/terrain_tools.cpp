@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "app/platform.h"
 #include "app/viewer_state.h"
 #include "data/profile_csv.h"
+#include "mesh/geo.h"
 #include "ui/help.h"
 #include "ui/readout.h"
 
@@ -19,6 +21,7 @@ ProfilePlot shownPlot;
 namespace {
 
 constexpr float EXAGGERATION_TEXT_X = -1.2f;
+constexpr int POINTER_DECIMALS = 4;
 constexpr float EXAGGERATION_TEXT_Y = 0.52f;
 // Profile numbers run on past four digits, as the screenshots' do, up to this one.
 constexpr int LAST_PROFILE_NUMBER = 99999;
@@ -39,6 +42,7 @@ ReadoutView currentReadoutView() {
     view.halfHeight = viewer.frustumHalfHeight;
     view.zoom = viewer.zoom;
     view.verticalScale = viewer.verticalScale;
+    view.stripStep = viewer.stripStep;
     memcpy(view.bodyMatrix, viewer.objectTrackball.matrix, sizeof view.bodyMatrix);
     return view;
 }
@@ -46,7 +50,7 @@ ReadoutView currentReadoutView() {
 bool sameView(const ReadoutView& a, const ReadoutView& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
            a.halfWidth == b.halfWidth && a.halfHeight == b.halfHeight && a.zoom == b.zoom &&
-           a.verticalScale == b.verticalScale &&
+           a.verticalScale == b.verticalScale && a.stripStep == b.stripStep &&
            memcmp(a.bodyMatrix, b.bodyMatrix, sizeof a.bodyMatrix) == 0;
 }
 
@@ -107,21 +111,15 @@ void drawHelp() {
     }
 }
 
-// The first UlvaroProfileNNNN.csv in folder past the last one written that names nothing, not
-// even a dangling link, and its number. Looked for from the last one on, so a session's many
-// profiles cost one look each, not a count from 1 every time.
+// The first UlvaroProfileNNNN.csv in folder past the last one written that names nothing.
 bool nextProfilePath(const char* folder, char* path, int* number) {
-    for (int n = viewer.profileNumber + 1; n <= LAST_PROFILE_NUMBER; n++) {
-        *number = n;
-        if (snprintf(path, PATH_CAP, "%sUlvaroProfile%04d.csv", folder, n) >= PATH_CAP) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        struct stat st;
-        if (lstat(path, &st) != 0 && errno == ENOENT) return true;
+    static const char* const extension[] = {".csv"};
+    if (!nextFreeNumber(folder, "UlvaroProfile", extension, 1, viewer.profileNumber,
+                        LAST_PROFILE_NUMBER, path, PATH_CAP, number)) {
+        return false;
     }
-    errno = EEXIST;
-    return false;
+    strcat(path, extension[0]);
+    return true;
 }
 
 }  // namespace
@@ -163,12 +161,14 @@ void layoutTerrainTexts(TerrainTexts* layout) {
     char text[TEXT_CAP];
     const PointerReading& reading = viewer.pointerReading;
     if (viewer.pointerInWindow && viewer.readoutTaken && reading.onBody) {
+        // The hit between points, so a few decimals more than a cell needs.
+        const int decimals = std::max(POINTER_DECIMALS, coordinateDecimals());
         if (reading.noData) {
-            snprintf(text, sizeof text, "Pointer: %.4f  %.4f  no data", reading.longitude,
-                     reading.latitude);
+            snprintf(text, sizeof text, "Pointer: %.*f  %.*f  no data", decimals, reading.longitude,
+                     decimals, reading.latitude);
         } else {
-            snprintf(text, sizeof text, "Pointer: %.4f  %.4f  %dm", reading.longitude,
-                     reading.latitude, reading.height);
+            snprintf(text, sizeof text, "Pointer: %.*f  %.*f  %dm", decimals, reading.longitude,
+                     decimals, reading.latitude, reading.height);
         }
         addText(layout, POINTER_TEXT_X, POINTER_TEXT_Y, text);
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/viewer_state.h"
+#include "data/scene.h"
 #include "mesh/geo.h"
 #include "ui/readout.h"
 
@@ -101,13 +102,18 @@ void include(Bounds* b, double lng, double lat) {
     b->south = std::min(b->south, lat);
 }
 
-// The patch's square in its plane, clipped by the frustum one plane after another.
+// The patch's rectangle in its plane, clipped by the frustum one plane after another.
 Bounds patchBounds(const View& v) {
-    const double half = PATCH_SIZE / 2.0;
-    const double square[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+    const PatchLayout layout = patchLayout();
+    const double halfWidth = 0.5 * layout.width;
+    const double halfHeight = 0.5 * layout.height;
+    const double rectangle[4][2] = {{-halfWidth, -halfHeight},
+                                    {halfWidth, -halfHeight},
+                                    {halfWidth, halfHeight},
+                                    {-halfWidth, halfHeight}};
     Vec3 corners[MOST_CORNERS];
     int count = 0;
-    for (const auto& c : square)
+    for (const auto& c : rectangle)
         corners[count++] = toEye(v, {c[0], c[1], 0.0});
     for (int plane = 0; plane < 6 && count > 0; plane++) {
         Vec3 kept[MOST_CORNERS];
@@ -135,22 +141,56 @@ Bounds patchBounds(const View& v) {
         double row = 0.0;
         const double point[3] = {p.x, p.y, 0.0};
         groundGridPosition(point, &col, &row);
-        col = std::clamp(col, 0.0, static_cast<double>(viewer.gridCols));
-        row = std::clamp(row, 0.0, static_cast<double>(viewer.gridRows));
         include(&b, gridLongitude(col), gridLatitude(row));
     }
     return b;
 }
 
-// A point of the sphere seen in the window: its longitude and latitude, longitudes unwrapped
-// to lie within half a turn of centre.
-void includeSpherePoint(Bounds* b, const Vec3& p, double centre) {
+// A look at the sphere: the eye in body coordinates, the longitude the others are unwrapped
+// around, and the part of the sphere the grid covers.
+struct SphereLook {
+    View v;
+    Vec3 eye;
+    double centre;
+    bool wraps;  // the grid goes all the way round: any longitude is on it
+    double west, east, north, south;
+};
+
+// The grid's longitude and latitude of a point of the sphere, longitudes unwrapped to lie within
+// half a turn of the look's centre, or, on a grid that does not go round, from its west edge.
+void groundPosition(const SphereLook& look, const Vec3& p, double* lng, double* lat) {
     const double point[3] = {p.x, p.y, p.z};
     double col = 0.0;
     double row = 0.0;
     groundGridPosition(point, &col, &row);
-    const double lng = gridLongitude(col);
-    include(b, centre + std::remainder(lng - centre, 360.0), gridLatitude(row));
+    const double from = look.wraps ? look.centre - 180.0 : look.west;
+    *lng = from + std::fmod(std::fmod(gridLongitude(col) - from, 360.0) + 360.0, 360.0);
+    *lat = gridLatitude(row);
+}
+
+// A point seen in the window counts when the grid covers it.
+void includeSpherePoint(const SphereLook& look, Bounds* b, const Vec3& p) {
+    double lng = 0.0;
+    double lat = 0.0;
+    groundPosition(look, p, &lng, &lat);
+    const double slack = 1e-9;
+    if (lat > look.north + slack || lat < look.south - slack) return;
+    if (!look.wraps && lng > look.east + slack) return;
+    include(b, lng, lat);
+}
+
+// The point of the sphere at a longitude and latitude of the grid.
+Vec3 spherePoint(double lng, double lat) {
+    const SphereLayout layout = sphereLayout();
+    const double theta = gridColumnOf(lng) * layout.lngStep * RADIANS_PER_DEGREE;
+    const double phi = lat * RADIANS_PER_DEGREE;
+    return {BODY_RADIUS * std::cos(phi) * std::sin(theta), BODY_RADIUS * std::sin(phi),
+            BODY_RADIUS * std::cos(phi) * std::cos(theta)};
+}
+
+// The point faces the eye and lies inside the window.
+bool seen(const SphereLook& look, const Vec3& p) {
+    return dot(add(p, scaled(look.eye, -1.0)), p) < 0.0 && insideFrustum(look.v, toEye(look.v, p));
 }
 
 // The nearer point where the ray from origin along direction meets the sphere, in front of the
@@ -174,32 +214,48 @@ bool sphereUnder(const View& v, double ndcX, double ndcY, const Vec3& eye, Vec3*
     return hitSphere(eye, direction, hit);
 }
 
-// The outline of the sphere's part in view (where the window's edges cross the body, and the
-// limb inside the window), and a pole when one is in view.
+// The outline of the grid's part in view: where the window's edges cross the body, the limb
+// inside the window, and the grid's own edges in view; and a pole, when one is in view on a
+// grid that goes round.
 Bounds sphereBounds(const View& v) {
     Bounds b = {false, 0, 0, 0, 0};
-    const Vec3 eye = toBody(v, {0.0, 0.0, 0.0});
-    const double distance = std::sqrt(dot(eye, eye));
+    SphereLook look = {};
+    look.v = v;
+    look.eye = toBody(v, {0.0, 0.0, 0.0});
+    const double distance = std::sqrt(dot(look.eye, look.eye));
     if (distance <= BODY_RADIUS) return b;
-    // The longitudes are unwrapped around the point facing the eye.
-    const Vec3 facing = scaled(eye, BODY_RADIUS / distance);
-    double centreCol = 0.0;
-    double centreRow = 0.0;
-    const double facingPoint[3] = {facing.x, facing.y, facing.z};
-    groundGridPosition(facingPoint, &centreCol, &centreRow);
-    const double centre = gridLongitude(centreCol);
+    look.west = std::fmin(viewer.exactWest, viewer.exactEast);
+    look.east = std::fmax(viewer.exactWest, viewer.exactEast);
+    look.north = std::fmax(viewer.exactNorth, viewer.exactSouth);
+    look.south = std::fmin(viewer.exactNorth, viewer.exactSouth);
+    look.wraps = look.east - look.west >= 360.0 - 1e-9;
+    // The longitudes are unwrapped around the point facing the eye, taken within the grid's.
+    const Vec3 facing = scaled(look.eye, BODY_RADIUS / distance);
+    double centreLat = 0.0;
+    look.centre = look.west + 180.0;
+    groundPosition(look, facing, &look.centre, &centreLat);
+
     Vec3 centreHit;
-    if (sphereUnder(v, 0.0, 0.0, eye, &centreHit)) includeSpherePoint(&b, centreHit, centre);
+    if (sphereUnder(v, 0.0, 0.0, look.eye, &centreHit)) includeSpherePoint(look, &b, centreHit);
     for (int k = 0; k <= EDGE_SAMPLES; k++) {
         const double s = -1.0 + 2.0 * k / EDGE_SAMPLES;
         const double edges[4][2] = {{s, -1.0}, {s, 1.0}, {-1.0, s}, {1.0, s}};
         for (const double* e : edges) {
             Vec3 hit;
-            if (sphereUnder(v, e[0], e[1], eye, &hit)) includeSpherePoint(&b, hit, centre);
+            if (sphereUnder(v, e[0], e[1], look.eye, &hit)) includeSpherePoint(look, &b, hit);
         }
+        // The grid's own edges: its northern and southern rows and, on a grid that does not
+        // go round, its western and eastern columns.
+        const double f = static_cast<double>(k) / EDGE_SAMPLES;
+        const double lng = look.west + f * (look.east - look.west);
+        const double lat = look.south + f * (look.north - look.south);
+        const Vec3 rims[4] = {spherePoint(lng, look.north), spherePoint(lng, look.south),
+                              spherePoint(look.west, lat), spherePoint(look.east, lat)};
+        for (int r = 0; r < (look.wraps ? 2 : 4); r++)
+            if (seen(look, rims[r])) includeSpherePoint(look, &b, rims[r]);
     }
     // The limb: the circle where the lines of sight graze the sphere.
-    const Vec3 axis = unit(eye);
+    const Vec3 axis = unit(look.eye);
     const Vec3 limbCentre = scaled(axis, BODY_RADIUS * BODY_RADIUS / distance);
     const double limbRadius =
         BODY_RADIUS * std::sqrt(1.0 - BODY_RADIUS * BODY_RADIUS / (distance * distance));
@@ -210,18 +266,17 @@ Bounds sphereBounds(const View& v) {
         const double a = 2.0 * PI * k / LIMB_SAMPLES;
         const Vec3 p = add(limbCentre, add(scaled(e1, limbRadius * std::cos(a)),
                                            scaled(e2, limbRadius * std::sin(a))));
-        if (insideFrustum(v, toEye(v, p))) includeSpherePoint(&b, p, centre);
+        if (insideFrustum(v, toEye(v, p))) includeSpherePoint(look, &b, p);
     }
-    if (!b.any) return b;
+    if (!b.any || !look.wraps) return b;
     // A pole in view: every longitude meets it.
     for (double sign : {1.0, -1.0}) {
         const Vec3 pole = {0.0, sign * BODY_RADIUS, 0.0};
-        const bool faces = dot(add(pole, scaled(eye, -1.0)), pole) < 0.0;
-        if (faces && insideFrustum(v, toEye(v, pole))) {
+        if (seen(look, pole)) {
             if (sign > 0.0) b.north = 90.0;
             if (sign < 0.0) b.south = -90.0;
-            b.west = centre - 180.0;
-            b.east = centre + 180.0;
+            b.west = look.centre - 180.0;
+            b.east = look.centre + 180.0;
         }
     }
     return b;

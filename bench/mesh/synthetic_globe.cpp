@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/load.h"
+#include "app/startup.h"
 #include "app/viewer_state.h"
+#include "bench/quiet_stdout.h"
 #include "data/default_settings.h"
 #include "data/description.h"
 #include "data/grid.h"
@@ -74,4 +78,20 @@ void removeSyntheticGlobe(const char* dir) {
     for (const char* name : {"globe.raw", "globe.ini", "Ulvaro.ini", "Ulvaro.tmp"})
         remove((base + name).c_str());
     rmdir(dir);
+}
+
+bool loadSyntheticGlobe(char* dir, size_t cap) {
+    char folder[] = "/tmp/ulvaro-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return false;
+    snprintf(dir, cap, "%s/", folder);
+    if (!writeSyntheticGlobe(dir)) return false;
+    silenceStdout();
+    viewer = ViewerState{};
+    setStartValues();
+    snprintf(viewer.exeDir, PATH_CAP, "%s", dir);
+    readLaunchFile();
+    buildPaths();
+    loadTerrain(viewer.heightPath, false);
+    restoreStdout();
+    return true;
 }

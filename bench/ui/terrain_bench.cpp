@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/load.h"
-#include "app/startup.h"
 #include "app/viewer_state.h"
 #include "bench/mesh/synthetic_globe.h"
 #include "bench/quiet_stdout.h"
+#include "mesh/strips.h"
+#include "mesh/vertices.h"
 #include "render/trackball.h"
 #include "ui/profile.h"
 #include "ui/readout.h"
@@ -35,14 +35,26 @@ void setWindowAndView(float lng, float lat, float zoom) {
     multiplyMatrices(rx, ry, viewer.objectTrackball.matrix);
 }
 
+// The globe's points at its cells' corners, as its description has no exact bounds, or at
+// their centres, as with exact bounds: rows half a cell short of the poles, which caps close.
+void useRegistration(bool centres) {
+    if (viewer.cellCentres == centres) return;
+    viewer.cellCentres = centres;
+    silenceStdout();
+    buildVertexPositions(1.0f);
+    buildPoleCaps();
+    restoreStdout();
+}
+
 // One update per iteration, the pointer walking across the window along one line of pixels:
 // arg 0 the middle row (centre and both limbs), 1 a diagonal, 2 the row across the globe's top;
 // 3 holds the pointer on the window's centre, over the pole in the view from above it, the
-// dearest pixel (every quad around the pole is tried).
+// dearest pixel (every quad around the pole is tried). Arg 3: 1 for points at cells' centres.
 void BM_PointerReadout(benchmark::State& state) {
     const int path = static_cast<int>(state.range(0));
     const float lat = static_cast<float>(state.range(1));
     const float zoom = static_cast<float>(state.range(2));
+    useRegistration(state.range(3) == 1);
     setWindowAndView(30.0f, lat, zoom);
     int step = 0;
     int hits = 0;
@@ -68,6 +80,7 @@ void BM_BuildProfile(benchmark::State& state) {
     viewer.markerRow[0] = static_cast<int>(state.range(1));
     viewer.markerCol[1] = static_cast<int>(state.range(2));
     viewer.markerRow[1] = static_cast<int>(state.range(3));
+    useRegistration(false);
     static ElevationProfile profile;
     for (auto _ : state) {
         buildProfile(&profile);
@@ -81,12 +94,15 @@ constexpr int REPETITIONS = 15;
 // Views: the equator from the default distance, from over the north pole, and zoomed in close
 // where rays graze the relief.
 BENCHMARK(BM_PointerReadout)
-    ->Args({0, 0, -200})
-    ->Args({1, 0, -200})
-    ->Args({2, -60, -200})
-    ->Args({0, -90, -200})
-    ->Args({3, -90, -200})
-    ->Args({1, -20, -60})
+    ->Args({0, 0, -200, 0})
+    ->Args({1, 0, -200, 0})
+    ->Args({2, -60, -200, 0})
+    ->Args({0, -90, -200, 0})
+    ->Args({3, -90, -200, 0})
+    ->Args({1, -20, -60, 0})
+    ->Args({0, 0, -200, 1})
+    ->Args({0, -90, -200, 1})
+    ->Args({3, -90, -200, 1})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(REPETITIONS)
     ->ReportAggregatesOnly(true);
@@ -104,18 +120,7 @@ BENCHMARK(BM_BuildProfile)
 int main(int argc, char** argv) {
     // A missing settings or cull file would wait for a key; with no console nothing waits.
     if (freopen("/dev/null", "r", stdin) == nullptr) return 1;
-    char folder[] = "/tmp/ulvaro-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return 1;
-    snprintf(globeDir, sizeof globeDir, "%s/", folder);
-    if (!writeSyntheticGlobe(globeDir)) return 1;
-    silenceStdout();
-    viewer = ViewerState{};
-    setStartValues();
-    snprintf(viewer.exeDir, PATH_CAP, "%s", globeDir);
-    readLaunchFile();
-    buildPaths();
-    loadTerrain(viewer.heightPath, false);
-    restoreStdout();
+    if (!loadSyntheticGlobe(globeDir, sizeof globeDir)) return 1;
     if (viewer.bodyRadiusKm == 0.0) viewer.bodyRadiusKm = 3397.0;
 
     benchmark::Initialize(&argc, argv);

@@ -17,6 +17,7 @@
 #include "data/grid.h"
 #include "data/heights.h"
 #include "data/launch.h"
+#include "mesh/geo.h"
 #include "mesh/vertices.h"
 #include "render/trackball.h"
 #include "ui/terrain_tools.h"
@@ -104,14 +105,15 @@ TEST_F(DetailTest, AWidePartOfASphereStaysASphereAndAnyOtherPartBecomesAPatch) {
     }
 }
 
-// Where the vertex builder puts grid point (col, row) of a flat sphere of these bounds, in eye
-// coordinates under the body rotation m.
-void eyePoint(int cols, int rows, int west, int east, int col, int row, const float m[16],
-              double out[3]) {
+// Where the vertex builder puts grid point (col, row) of a flat sphere of these exact bounds,
+// in eye coordinates under the body rotation m; and the longitude of its first column.
+double eyePoint(int cols, int rows, double west, double east, double north, double south, int col,
+                int row, const float m[16], double out[3]) {
     viewer.gridCols = cols;
     viewer.gridRows = rows;
     viewer.sphereFlag = 1;
-    setArea(west, east, 60, -30);
+    setCellArea(west, east, north, south);
+    viewer.wholeGlobe = east - west == 360.0 && north - south == 180.0;
     viewer.heightMax = 0.0f;
     viewer.verticalScale = 0.0f;
     memset(cells, 0, sizeof cells);
@@ -121,23 +123,26 @@ void eyePoint(int cols, int rows, int west, int east, int col, int row, const fl
     const Position& p = positions[cellIndex(col, row)];
     for (int i = 0; i < 3; i++)
         out[i] = m[i] * p.x + m[4 + i] * p.y + m[8 + i] * p.z;
+    return gridLongitude(0.0);
 }
 
 TEST_F(DetailTest, APartOfASphereShowsItsGroundWhereTheWholeShowedIt) {
     float view[16];
     float kept[16];
     rotationMatrix(35.0f, 0.2f, 1.0f, -0.4f, view);
-    // The whole from -180 E and a part from 20 E, both a degree a column and a row.
-    keepGroundInPlace(view, -180.0, 20.0, kept);
+    // A whole globe of half-degree cells and a part of it of whole-degree cells; column c and
+    // row r of the part stand where column 401 + 2c and row 60 + 2r of the whole do.
+    double whole[3];
+    double part[3];
+    const double wholeFirst = eyePoint(720, 360, -180, 180, 90, -90, 0, 0, view, whole);
+    const double partFirst = eyePoint(60, 90, 20.25, 80.25, 60.25, -29.75, 0, 0, view, part);
+    keepGroundInPlace(view, wholeFirst, partFirst, kept);
     for (const int col : {0, 17, 59}) {
         for (const int row : {0, 40, 89}) {
-            double whole[3];
-            double part[3];
-            eyePoint(360, 90, -180, 180, col + 200, row, view, whole);
-            eyePoint(60, 90, 20, 80, col, row, kept, part);
-            // The vertex builder nudges each point by up to a twentieth of a unit.
+            eyePoint(720, 360, -180, 180, 90, -90, 401 + 2 * col, 60 + 2 * row, view, whole);
+            eyePoint(60, 90, 20.25, 80.25, 60.25, -29.75, col, row, kept, part);
             for (int i = 0; i < 3; i++)
-                EXPECT_NEAR(part[i], whole[i], 0.1) << col << " " << row << " " << i;
+                EXPECT_NEAR(part[i], whole[i], 1e-3) << col << " " << row << " " << i;
         }
     }
 }

@@ -54,7 +54,7 @@ TEST(CommandLineTest, WithoutAFileArgvIsLeftAsItWas) {
 TEST(CommandLineTest, AFileWithOptionsAndFreeglutsOwnAroundIt) {
     Args args({"ulvaro", "-display", ":3", "--size=700x350", "x.tif", "-x", "12", "--sea", "-50",
                "--thresholds", "1,2.5,9", "--flat", "--nodata", "-9999", "--area", "-10,10,5,-5",
-               "-sync"});
+               "--body", "moon", "-sync"});
     CommandLine line;
     parseCommandLine(args.argc(), args.argv(), &line);
     ASSERT_EQ(line.action, CommandAction::openFile) << line.problem;
@@ -71,6 +71,9 @@ TEST(CommandLineTest, AFileWithOptionsAndFreeglutsOwnAroundIt) {
     EXPECT_DOUBLE_EQ(o.noData, -9999.0);
     EXPECT_TRUE(o.hasArea);
     EXPECT_DOUBLE_EQ(o.area[3], -5.0);
+    EXPECT_TRUE(o.hasRadius);
+    EXPECT_DOUBLE_EQ(o.radiusKm, 1737.4);
+    EXPECT_STREQ(o.body, "Moon");
     // glutInit gets the program name and freeglut's options, in their order.
     ASSERT_EQ(line.glutArgc, 4);
     EXPECT_STREQ(args.argv()[1], "-display");
@@ -144,6 +147,42 @@ TEST(CommandLineTest, HelpVersionAndAFileAfterTheEndOfOptions) {
     }
 }
 
+// --export needs a file and names the model by its extension; the model size goes with it or
+// with a plain open, for the E key.
+TEST(CommandLineTest, ExportWritesAModelOfTheFileByItsExtension) {
+    struct Case {
+        std::vector<std::string> args;
+        CommandAction action;
+        const char* exportPath;
+        double modelSizeMm;
+    };
+    const Case cases[] = {
+        {{"ulvaro", "--export", "out.stl", "x.tif"}, CommandAction::exportModel, "out.stl", 0.0},
+        {{"ulvaro", "x.tif", "--export=M.GLB", "-x", "4"},
+         CommandAction::exportModel,
+         "M.GLB",
+         0.0},
+        {{"ulvaro", "--model-size", "150", "--export", "a/b.stl", "x.tif"},
+         CommandAction::exportModel,
+         "a/b.stl",
+         150.0},
+        {{"ulvaro", "x.tif", "--model-size=0.5"}, CommandAction::openFile, nullptr, 0.5},
+    };
+    for (const Case& c : cases) {
+        Args args(c.args);
+        CommandLine line;
+        parseCommandLine(args.argc(), args.argv(), &line);
+        ASSERT_EQ(line.action, c.action) << line.problem;
+        if (c.exportPath == nullptr) {
+            EXPECT_EQ(line.exportPath, nullptr);
+        } else {
+            EXPECT_STREQ(line.exportPath, c.exportPath);
+        }
+        EXPECT_EQ(line.modelSizeMm, c.modelSizeMm);
+        EXPECT_STREQ(line.import.source, "x.tif");
+    }
+}
+
 TEST(CommandLineTest, RefusalsNameTheArgument) {
     struct Case {
         std::vector<std::string> args;
@@ -174,6 +213,18 @@ TEST(CommandLineTest, RefusalsNameTheArgument) {
         {{"ulvaro", "x.tif", "--area", "10,-10,5,-5"}, "--area wants west < east"},
         {{"ulvaro", "x.tif", "--flat=1"}, "--flat takes no value"},
         {{"ulvaro", "x.tif", "-display"}, "-display needs a value"},
+        {{"ulvaro", "x.tif", "--radius", "0"}, "--radius 0 is not a radius in km"},
+        {{"ulvaro", "x.tif", "--radius", "6371km"}, "--radius wants a number"},
+        {{"ulvaro", "x.tif", "--body", "Pluto"},
+         "--body knows Mercury, Venus, Earth, Moon, Mars, not \"Pluto\""},
+        {{"ulvaro", "x.tif", "--body", "Mars", "--radius", "3390"}, "give --radius or --body"},
+        {{"ulvaro", "--export", "out.stl"}, "the options need a terrain FILE"},
+        {{"ulvaro", "x.tif", "--export", "out.obj"}, "--export out.obj must end in .stl or .glb"},
+        {{"ulvaro", "x.tif", "--export"}, "--export needs a value"},
+        {{"ulvaro", "x.tif", "--model-size", "0"}, "--model-size 0 must be above 0"},
+        {{"ulvaro", "x.tif", "--model-size", "1e6"},
+         "--model-size 1e6 must be above 0 and at most"},
+        {{"ulvaro", "x.tif", "--model-size", "big"}, "--model-size wants a number, not \"big\""},
     };
     for (const Case& c : cases) {
         Args args(c.args);
@@ -477,6 +528,10 @@ TEST_F(CachedImportTest, WhatChangesTheImportImportsAgain) {
     flat.shape = 0;
     open(flat);
     EXPECT_EQ(imports, ++expected) << "an option";
+    ImportOptions moon = options();
+    ASSERT_TRUE(setBodyRadius(&moon, "Moon"));
+    open(moon);
+    EXPECT_EQ(imports, ++expected) << "another body's radius";
     open(options());
     EXPECT_EQ(imports, expected) << "the first options' import is still there";
 

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,50 @@ TEST_F(OpenRegularFileTest, CreatesANewFileBesideThePathEachTime) {
     char tooSmall[8];
     EXPECT_EQ(createFileBeside(path.c_str(), tooSmall, sizeof tooSmall), -1);
     EXPECT_EQ(createFileBeside((dir + "absent/x").c_str(), first, sizeof first), -1);
+}
+
+// A number is free only when every name of its set is, a dangling link counting as taken; the
+// look starts past the last number used and stops at the last one allowed.
+TEST_F(OpenRegularFileTest, NextFreeNumberSkipsEveryNameOfTheSetThatIsTaken) {
+    static const char* const pair[] = {".stl", ".glb"};
+    FILE* f = fopen((dir + "M0001.stl").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    ASSERT_EQ(symlink((dir + "gone").c_str(), (dir + "M0002.glb").c_str()), 0);
+    const struct {
+        int extensions;
+        int after;
+        int last;
+        int number;  // 0: none found
+        int error;
+    } cases[] = {
+        {2, 0, 99, 3, 0},
+        {1, 0, 99, 2, 0},
+        {2, 3, 99, 4, 0},
+        {2, 0, 2, 0, EEXIST},
+        {2, 99998, 99999, 99999, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        char path[PATH_MAX];
+        int number = 0;
+        errno = 0;
+        const bool found = nextFreeNumber(dir.c_str(), "M", pair, c.extensions, c.after, c.last,
+                                          path, sizeof path, &number);
+        EXPECT_EQ(found, c.number != 0);
+        if (found) {
+            EXPECT_EQ(number, c.number);
+            char expected[PATH_MAX];
+            snprintf(expected, sizeof expected, "%sM%04d", dir.c_str(), c.number);
+            EXPECT_STREQ(path, expected);
+        } else {
+            EXPECT_EQ(errno, c.error);
+        }
+    }
+    char small[16];
+    int number = 0;
+    EXPECT_FALSE(nextFreeNumber(dir.c_str(), "M", pair, 2, 0, 99, small, sizeof small, &number));
+    EXPECT_EQ(errno, ENAMETOOLONG);
 }
 
 }  // namespace

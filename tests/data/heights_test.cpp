@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/description.h"
 #include "data/grid.h"
 #include "data/loader.h"
 
@@ -203,6 +204,53 @@ TEST_F(HeightsTest, ReadersWriteOnlyHeights) {
     // Slots beyond the grid stay untouched.
     EXPECT_EQ(height(0, 2), 0);
     EXPECT_EQ(height(2, 0), 0);
+}
+
+// The readers keep every height as the file holds it; the sea level and the shift change only
+// what is drawn, so readings still find a sea floor's own depth, and a NoData point its value.
+TEST_F(HeightsTest, SourceHeightsStayThroughTheSeaAndTheShift) {
+    memset(sourceHeights, 0x55, sizeof sourceHeights);
+    const std::vector<int16_t> raw = {-1, -100, 250, -9999, 0, 1076};
+    struct Case {
+        const char* what;
+        int sea;
+        bool noData;
+        std::vector<int16_t> drawn;  // counted from the lowest real height
+    };
+    const Case cases[] = {
+        {"no sea", -32000, false, {9998, 9899, 10249, 0, 9999, 11075}},
+        {"sea at 0", 0, false, {9499, 9499, 10249, 9499, 9999, 11075}},
+        {"sea at 0, NoData declared", 0, true, {-400, -400, 350, 0, 100, 1176}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid(3, 2);
+        viewer.seaLevel = c.sea;
+        viewer.noDataSet = c.noData;
+        viewer.noDataValue = -9999;
+        viewer.exaggeration = 1;
+        setArea(0, 1, 1, 0);
+        readRaw(raw);
+        settleHeights();
+        for (int i = 0; i < 6; i++) {
+            EXPECT_EQ(sourceHeights[cellIndex(i % 3, i / 3)], raw[i]) << i;
+            EXPECT_EQ(height(i % 3, i / 3), c.drawn[i]) << i;
+        }
+        // Slots beyond the grid keep what they held.
+        EXPECT_EQ(sourceHeights[cellIndex(3, 0)], 0x5555);
+        EXPECT_EQ(sourceHeights[cellIndex(0, 2)], 0x5555);
+    }
+
+    // A BMP's source heights are the levels its pixels encode.
+    grid(2, 1);
+    readBmp(makeBmp({2, 1, 8, 0, 0, 0}, [](int x, int) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(x == 0 ? 129 : 127)};
+    }));
+    viewer.seaLevel = 0;
+    settleHeights();
+    EXPECT_EQ(sourceHeights[cellIndex(0, 0)], 125);
+    EXPECT_EQ(sourceHeights[cellIndex(1, 0)], -125);
+    EXPECT_EQ(height(1, 0), 16000 - 500);
 }
 
 TEST_F(HeightsTest, RawMinimumSkipsZeros) {

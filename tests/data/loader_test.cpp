@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "data/description.h"
 #include "data/grid.h"
 #include "data/loader.h"
 
@@ -37,6 +40,52 @@ TEST_F(LoaderTest, VerticalScale) {
         viewer.heightMin = c.low;
         viewer.heightMax = c.high;
         EXPECT_NEAR(computeVerticalScale(), c.scale, 1e-5f) << c.exaggeration << " " << c.sphere;
+    }
+}
+
+// With exact bounds a flat patch has the ground's own shape, and at exaggeration 1 a metre up
+// is as long on screen as a metre across; without them it stays a 100-unit square.
+TEST_F(LoaderTest, PatchTakesTheGroundsProportions) {
+    struct Case {
+        const char* what;
+        bool exact;
+        double west, east, north, south, radius;
+    };
+    const Case cases[] = {
+        {"a DEM taller than wide", true, -84.4129, -84.0771, 36.7337, 36.4471, 6371.0088},
+        {"two degrees by one on the equator", true, 10.0, 12.0, 0.5, -0.5, 3389.5},
+        {"the same at 60 north is square", true, 10.0, 12.0, 60.5, 59.5, 3389.5},
+        {"a Moon crater", true, -2.25, -1.5, -43.0, -43.5, 1737.4},
+        {"whole degrees only", false, 10.0, 12.0, 1.0, 0.0, 3397.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer.sphereFlag = 0;
+        viewer.bodyRadiusKm = c.radius;
+        viewer.exaggeration = 1;
+        if (c.exact) {
+            setCellArea(c.west, c.east, c.north, c.south);
+        } else {
+            setArea(static_cast<int>(c.west), static_cast<int>(c.east), static_cast<int>(c.north),
+                    static_cast<int>(c.south));
+        }
+        float width = 0.0f;
+        float height = 0.0f;
+        patchExtent(&width, &height);
+        if (!c.exact) {
+            EXPECT_EQ(width, 100.0f);
+            EXPECT_EQ(height, 100.0f);
+            continue;
+        }
+        const double metresPerDegree = c.radius * 1000.0 * 3.14159265358979 / 180.0;
+        const double across = (c.east - c.west) * metresPerDegree *
+                              std::cos((c.north + c.south) / 2 * 3.14159265358979 / 180);
+        const double down = (c.north - c.south) * metresPerDegree;
+        EXPECT_NEAR(std::max(width, height), 100.0f, 1e-4);
+        EXPECT_NEAR(width / height, across / down, 1e-5);
+        EXPECT_NEAR(width / across, height / down, 1e-9);
+        // 1000 m of relief at exaggeration 1, in the scene's units.
+        EXPECT_NEAR(verticalScaleFor(1000.0) / 1000.0, height / down, 1e-9);
     }
 }
 

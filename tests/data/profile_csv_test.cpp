@@ -15,16 +15,20 @@ TEST(ProfileCsvTest, HeaderRowsAndGaps) {
     const Case cases[] = {
         {"plain",
          {12.5, -104.25, 33.125, 1234.56f, false},
-         "12.5000,-104.250000,33.125000,1234.6\n"},
+         "12.500000,-104.250000,33.125000,1234.6\n"},
         {"no data keeps position, empties height",
          {3.0, 10.0, -20.0, 999.0f, true},
-         "3.0000,10.000000,-20.000000,\n"},
+         "3.000000,10.000000,-20.000000,\n"},
         {"round-off below zero prints as zero",
-         {-0.00001, -0.0000001, -0.0000002, -0.04f, false},
-         "0.0000,0.000000,0.000000,0.0\n"},
+         {-0.0000001, -0.0000001, -0.0000002, -0.04f, false},
+         "0.000000,0.000000,0.000000,0.0\n"},
+        // Two points of a fine grid apart: the metre the HUD rounds to, and the millimetre.
+        {"distances to the millimetre",
+         {0.0742356, -84.41248, 36.73328, 412.0f, false},
+         "0.074236,-84.412480,36.733280,412.0\n"},
         {"real negatives keep their sign",
          {0.0, -180.0, -90.0, -8000.0f, false},
-         "0.0000,-180.000000,-90.000000,-8000.0\n"},
+         "0.000000,-180.000000,-90.000000,-8000.0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -44,9 +48,9 @@ TEST(ProfileCsvTest, RowsInOrderAndNoPartialTextWhenFull) {
     };
     char out[256];
     const std::string full = std::string(PROFILE_CSV_HEADER) +
-                             "0.0000,1.000000,2.000000,10.0\n"
-                             "0.5000,1.500000,2.500000,\n"
-                             "1.0000,2.000000,3.000000,30.0\n";
+                             "0.000000,1.000000,2.000000,10.0\n"
+                             "0.500000,1.500000,2.500000,\n"
+                             "1.000000,2.000000,3.000000,30.0\n";
     EXPECT_EQ(formatProfileCsv(samples, 3, out, sizeof out), static_cast<int>(full.size()));
     EXPECT_EQ(std::string(out), full);
     // One byte short of the text and its terminator: refused, nothing half-written.

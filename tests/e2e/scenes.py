@@ -1,8 +1,10 @@
 """Small datasets and picture helpers shared by the window tests of the keys, screenshots,
 markers and heads-up display."""
 
+import array
 import os
 import subprocess
+import sys
 import time
 
 from viewer import launch_text, settings_text, write_raw
@@ -24,6 +26,16 @@ def shot_name(n):
 def globe_height(c, r):
     """Bands every 30 degrees of longitude and 25 of latitude, 0 to 2100 m."""
     return (c // 12 % 3) * 700 + (r // 10 % 2) * 300
+
+
+def read_i16(path):
+    """A raw grid of signed 16-bit little-endian heights, as the viewer reads it."""
+    heights = array.array("h")
+    with open(path, "rb") as f:
+        heights.frombytes(f.read())
+    if sys.byteorder == "big":
+        heights.byteswap()
+    return heights
 
 
 def write_globe(v, name="orb"):
@@ -59,14 +71,31 @@ def start(test, scene, frames=36, screenshots=True, hud=False, files=None,
     v.wait_stdout("Esc - Quit")
     if not hud:
         v.key("h")
-    time.sleep(0.3)
+    wait_for(lambda: drawn(v.capture()), timeout=20)
     return v
 
 
-def settled(v, wait=0.3):
-    """A capture taken once the viewer has had time to draw a few frames."""
+def drawn(image):
+    """Whether the window shows a drawn frame rather than the blank of a new window: every scene
+    puts terrain on its background, so a drawn frame holds more than one colour."""
+    rgb = image[2]
+    return rgb.count(rgb[:3]) * 3 != len(rgb)
+
+
+def settled(v, wait=0.3, timeout=30):
+    """A capture of the picture once it holds still: two captures wait seconds apart that agree.
+    On a busy machine a frame can take longer than any fixed pause, and a capture in the middle
+    of a change would be taken for the picture."""
     time.sleep(wait)
-    return v.capture()
+    last = v.capture()
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        time.sleep(wait)
+        now = v.capture()
+        if now[2] == last[2]:
+            return now
+        last = now
+    return last
 
 
 def changed_pixels(a, b):

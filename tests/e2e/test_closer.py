@@ -78,7 +78,7 @@ class CloserTest(ViewerTest):
         grid = [l for l in closer.splitlines() if l.startswith("Grid ")][0]
         cols, rows = [int(n) for n in grid.split()[1:4:2]]
         self.assertLess(max(cols, rows), 1404, grid)
-        self.assertIn("points, averaged from %d x %d" % (cols, rows), grid)
+        self.assertIn("points, read as the source stores them, not resampled", grid)
 
         # Two markers along a row, and their profile.
         v.click(2, 120, 320)

@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from test_import import pds3_label, write_i16
+from test_import import write_megt
 from viewer import EXE, Display, Viewer, ViewerTest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -180,9 +180,12 @@ class FileModeTest(UserViewerTest):
     def test_screenshots_go_to_the_folder_it_was_started_in(self):
         v = self.v
         make_jacksboro_tif(v.work)
-        v.start("jacksboro.tif", "--flat")
+        v.start("jacksboro.tif", "--flat", "--body", "moon")
         v.wait_window(timeout=240)
         v.wait_stdout("Esc - Quit", timeout=120)
+        # The options reach the import, and its radius the viewer.
+        self.assertIn("Body       mean radius 1737.4 km, Moon's, from --body", v.stdout())
+        self.assertIn("  Radius 1737.4 km\n", v.stdout())
         shot = os.path.join(v.work, "screenshots", "Ulvaro0001.bmp")
         v.key("x")
         deadline = time.time() + 60
@@ -217,14 +220,8 @@ class FileModeTest(UserViewerTest):
 
     @unittest.skipUnless(os.path.exists(MAKE_CULL), "make_cull was not built")
     def test_pds3_whole_globe_with_its_cull_table(self):
-        # The README's product: half-degree counts of 2 m above -9000 m, 0 to 360 east.
         v = self.v
-        cols, rows = 720, 360
-        write_i16(os.path.join(v.work, "megt.img"),
-                  [4000 + 10 * r + c % 60 for r in range(rows) for c in range(cols)],
-                  big_endian=True)
-        with open(os.path.join(v.work, "megt.lbl"), "w") as f:
-            f.write(pds3_label("megt.img", cols, rows, 0.0, 90.0, 2.0, 2.0, -9000.0))
+        write_megt(v.work)
         out = self.open_and_quit("megt.lbl", expected=[
             "Importing  megt.lbl into ",
             "west 0, east 360, north 90, south -90, as a sphere",

@@ -16,6 +16,7 @@ import tempfile
 import time
 import unittest
 
+from scenes import read_i16
 from viewer import EXE, ViewerTest, settings_text
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,21 +38,24 @@ JACKSBORO_STEPS = [
 ]
 
 
-def read_i16(path):
-    heights = array.array("h")
-    with open(path, "rb") as f:
-        heights.frombytes(f.read())
-    if sys.byteorder == "big":
-        heights.byteswap()
-    return heights
-
-
 def write_i16(path, values, big_endian=False):
     a = array.array("h", values)
     if (sys.byteorder == "big") != big_endian:
         a.byteswap()
     with open(path, "wb") as f:
         f.write(a.tobytes())
+
+
+def write_megt(folder):
+    """The README's PDS3 product in folder: megt.img, half-degree counts of 2 m above -9000 m
+    from 0 to 360 degrees east and from the north pole down, rising to the south pole with a
+    ripple east, and its label megt.lbl."""
+    cols, rows = 720, 360
+    write_i16(os.path.join(folder, "megt.img"),
+              [4000 + 10 * r + c % 60 for r in range(rows) for c in range(cols)],
+              big_endian=True)
+    with open(os.path.join(folder, "megt.lbl"), "w") as f:
+        f.write(pds3_label("megt.img", cols, rows, 0.0, 90.0, 2.0, 2.0, -9000.0))
 
 
 def viewer_topology(heights):
@@ -182,7 +186,8 @@ class WorkedExamplesTest(ImportTest):
             done = subprocess.run(command, shell=True, cwd=self.work, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, text=True)
             self.assertEqual(done.returncode, 0, "%s\n%s" % (command, done.stdout))
-        self.assertIn("403 x 344 points", done.stdout)
+        self.assertIn("403 x 344 points, read as the source stores them, not resampled",
+                      done.stdout)
         self.assertIn("west -85, east -84, north 37, south 36, as a flat patch", done.stdout)
 
         data = os.path.join(v.dir, "jacksboro")
@@ -195,7 +200,7 @@ class WorkedExamplesTest(ImportTest):
         with open(v.path("Ulvaro.tmp")) as f:
             launch = f.read().split("\n")
         self.assertEqual(launch[:3], ["jacksboro", data + "/", "236"])
-        self.assertEqual(launch[4:], ["1076", "-32000", "4", "403", "344", "0", "i16", ""])
+        self.assertEqual(launch[4:], ["1076", "-32000", "2", "403", "344", "0", "i16", ""])
 
         self.load_in_viewer(v, [
             "\nMesh Size          403 x 344",
@@ -205,13 +210,7 @@ class WorkedExamplesTest(ImportTest):
         ])
 
     def test_pds3_whole_globe_with_counts(self):
-        # A half-degree Mars grid from 0 to 360 degrees east, stored as counts of 2 m above
-        # -9000 m: the heights rise from the north pole to the south one, with a ripple east.
-        cols, rows = 720, 360
-        counts = [4000 + 10 * r + (c % 60) for r in range(rows) for c in range(cols)]
-        write_i16(self.path("megt.img"), counts, big_endian=True)
-        with open(self.path("megt.lbl"), "w") as f:
-            f.write(pds3_label("megt.img", cols, rows, 0.0, 90.0, 2.0, 2.0, -9000.0))
+        write_megt(self.work)
 
         v = self.viewer(None, settings=settings_text())
         cull = [] if os.path.exists(MAKE_CULL) else ["--make-cull", stand_in_make_cull(self.work)]
@@ -341,8 +340,8 @@ class TrueReadingsTest(ImportTest):
                 done = self.run_import("--viewer", v.dir, *options, source, "dem")
                 for line in lines:
                     self.assertIn(line, done.stdout)
-                self.assertIn("Body       mean radius 6371.0 km, of the ellipsoid of WGS_1984",
-                              done.stdout)
+                self.assertIn("Body       mean radius 6371.0 km, of the source's ellipsoid, "
+                              "WGS 84", done.stdout)
                 extras = description_extras(os.path.join(v.dir, "dem", "dem.ini"))
                 self.assertEqual(extras.get("nodata"), "-32768" if declared else None)
                 self.assertEqual(extras["unit"], "foot" if metres != 1.0 else "metre")
@@ -419,9 +418,9 @@ class TrueReadingsTest(ImportTest):
                 dlng = (float(extras["east"]) - float(extras["west"])) / int(launch[7])
                 dlat = (float(extras["north"]) - float(extras["south"])) / int(launch[8])
                 # GDAL's values at each sample and around it: a height read between grid
-                # points blends points up to a cell from it, and the viewer places a point at
-                # its cell's north-west corner where GDAL's value belongs to the cell's centre,
-                # half a cell away; so whatever it shows, GDAL reads within 1.5 cells.
+                # points blends points up to a cell from it, and a point of a grid warped from
+                # UTM holds the value of the source cell under its centre, whose own centre may
+                # lie half a cell further; so whatever it shows, GDAL reads within 1.5 cells.
                 steps = (-1.5, -1.0, -0.5, 0.0, 0.5, 1.0, 1.5)
                 offsets = [(i * dlng, j * dlat) for i in steps for j in steps]
                 points = [(float(r[1]) + a, float(r[2]) + b) for r in rows for a, b in offsets]
@@ -457,6 +456,53 @@ class TrueReadingsTest(ImportTest):
                 for row in (rows[0], rows[-1]):
                     self.assertTrue(west <= float(row[1]) <= east, row)
                     self.assertTrue(south <= float(row[2]) <= north, row)
+
+
+class BodyRadiusTest(ImportTest):
+    def test_radius_from_the_ellipsoid_an_option_or_the_default(self):
+        """The console says which radius the distances are measured on and where it came from;
+        a datum GDAL knows by no name of its own is named by its ellipsoid."""
+        write_i16(self.path("grid.raw"), [100 + i for i in range(400)])
+        with open(self.path("grs80.vrt"), "w") as f:
+            f.write(vrt("grid.raw", 20, 20, (-84.4, 0.01, 0, 36.7, 0, -0.01),
+                        srs="+proj=longlat +ellps=GRS80 +no_defs"))
+        with open(self.path("bare.vrt"), "w") as f:
+            f.write(vrt("grid.raw", 20, 20, srs=None))
+        subprocess.run(["gdalwarp", "-q", "-t_srs", "+proj=utm +zone=16 +ellps=GRS80 +units=m",
+                        "grs80.vrt", "grs80utm.tif"], cwd=self.work, check=True)
+        area = ["--area", "10,11,5,4"]
+        cases = [
+            # source, options, console line, radius_km written
+            ("grs80.vrt", [], "mean radius 6371.0 km, of the source's ellipsoid, GRS 1980",
+             "6371.008771"),
+            ("grs80utm.tif", [], "mean radius 6371.0 km, of the source's ellipsoid, GRS 1980",
+             "6371.008771"),
+            ("grs80.vrt", ["--body", "moon"], "mean radius 1737.4 km, Moon's, from --body "
+             "(the source's ellipsoid has 6371.0 km)", "1737.4"),
+            ("bare.vrt", area + ["--radius", "2439.7"], "mean radius 2439.7 km, from --radius",
+             "2439.7"),
+            ("bare.vrt", area, "mean radius 3397.0 km, the Mars default: bare.vrt names no "
+             "ellipsoid; give --radius or --body for another body", "3397"),
+        ]
+        for source, options, line, radius in cases:
+            with self.subTest(source=source, options=options):
+                done = self.run_import("--viewer", self.work, *options, source, "dem")
+                self.assertIn("Body       " + line + "\n", done.stdout)
+                self.assertNotIn("unknown", done.stdout)
+                extras = description_extras(os.path.join(self.work, "dem", "dem.ini"))
+                self.assertEqual(extras["radius_km"], radius)
+                if source.endswith("utm.tif"):
+                    self.assertIn("to longitude and latitude on the GRS 1980 ellipsoid\n",
+                                  done.stdout)
+
+        for options, message in [(["--body", "Pluto"], "--body knows Mercury, Venus, Earth, "
+                                   "Moon, Mars, not \"Pluto\""),
+                                  (["--radius", "-5"], "--radius -5 is not a radius in km"),
+                                  (["--body", "Mars", "--radius", "3390"],
+                                   "give --radius or --body, once")]:
+            with self.subTest(options=options):
+                done = self.run_import(*options, "grs80.vrt", "x", status=2)
+                self.assertIn(message, done.stderr)
 
 
 class OrientationTest(ImportTest):

@@ -1,6 +1,6 @@
 """Distance markers in a real window: middle clicks on the globe paint black plus marks where
-they land, the next screenshot shows them, a third click removes them, and a click on the
-background places nothing."""
+they land, the next screenshot shows them, a third click removes them, a click on the
+background places nothing, and the colour depth of the display does not matter."""
 
 import math
 import os
@@ -10,8 +10,8 @@ import unittest
 from scenes import (around, is_dark, pixels_where, settled, start, wait_for, write_globe)
 from viewer import ViewerTest, read_bmp
 
-# Decoded as a point number the way pick colours once were, this red names an inner point of
-# the test globe, so a background that counted as terrain would place a marker.
+# A background with red in it: read back as a colour it could pass for terrain, and a marker
+# placed on it would show that the background counted.
 TERRAIN_LIKE_BACKGROUND = (0.5, 0.1, 0.0)
 # East of the view centre: the centre looks at the grid's first column, and the border
 # columns on either side of that seam take no marker.
@@ -67,14 +67,16 @@ class MarkerTest(ViewerTest):
         self.assert_marks(settled(v), (A, C), (B,))
         self.assertEqual(v.quit(), 0)
 
-    def test_shallow_colour_depth_refuses_picking(self):
+    def test_markers_need_no_colour_depth(self):
+        """The marker follows the pointer's ray, not a colour read back: a 16-bit display
+        places marks as any other does, and says nothing about its depth."""
         v = self.start_flat_lit(depth=16)
         before = settled(v)
+        self.assert_marks(before, (), (A, B))
         v.click(2, *A)
         v.click(2, *B)
-        message = "\nYour desktop color depth must be set to at least 24 bits for this function"
-        self.assertTrue(wait_for(lambda: v.stdout().count(message) == 2, 5), v.stdout()[-300:])
-        self.assertEqual(settled(v), before)
+        self.assert_marks(settled(v), (A, B), (C,))
+        self.assertNotIn("color depth", v.stdout())
         self.assertEqual(v.quit(), 0)
 
 

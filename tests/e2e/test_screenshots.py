@@ -37,7 +37,10 @@ class ScreenshotTest(ViewerTest):
                                "shots %d and %d show the same view" % (k, k + 1))
         # The turn goes on after the sequence (a picture can repeat after a whole turn, so one
         # of several captures must differ), and no further shots appear.
-        captures = [settled(v, 0.1)[2] for _ in range(4)]
+        captures = []
+        for _ in range(4):
+            time.sleep(0.1)
+            captures.append(v.capture()[2])
         self.assertGreater(len(set(captures)), 1)
         self.assertEqual(len(listing(folder)), 37)
         self.assertEqual(v.quit(), 0)

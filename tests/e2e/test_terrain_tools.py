@@ -34,11 +34,11 @@ def grid_point_near(x, y):
 
 
 def great_circle_km(lng1, lat1, lng2, lat2):
-    """The HUD's marker distance, on the 6794 km of a description without a radius."""
+    """The great circle on the 3397 km radius of a description without a radius."""
     x1, y1, x2, y2 = (math.radians(v) for v in (lng1, lat1, lng2, lat2))
     a = math.sqrt(math.sin((y2 - y1) / 2) ** 2 +
                   math.cos(y1) * math.cos(y2) * math.sin((x2 - x1) / 2) ** 2)
-    return math.asin(min(a, 1.0)) * 6794 + 0.05
+    return math.asin(min(a, 1.0)) * 2 * 3397
 
 
 def strokes(image, box):
@@ -92,8 +92,20 @@ class TerrainToolsTest(ViewerTest):
         self.assertEqual(distances, sorted(distances))
         hud = great_circle_km(float(rows[0][1]), float(rows[0][2]), float(rows[-1][1]),
                               float(rows[-1][2]))
-        self.assertAlmostEqual(distances[-1], hud, delta=0.01)
+        self.assertAlmostEqual(distances[-1], hud, delta=0.001)
         self.assertEqual(v.stderr(), "")
+        self.assertEqual(v.quit(), 0)
+
+    def test_no_pointer_readout_before_the_pointer_moves(self):
+        """The window opens under the pointer, which has not moved: the readout waits for a
+        position instead of reading the window's corner, here over the body."""
+        v = start(self, write_globe, hud=True)
+        # The window opened under the screen's middle, where the pointer rests; keys alone do
+        # not move it. Close in until the body fills the window's corners too.
+        v.xdotool("key", *["Up"] * 35, "9")
+        self.assertEqual(strokes(settled(v, 0.6), POINTER_TEXT), 0, "a reading of no position")
+        v.pointer(330, 300)
+        self.assertGreater(strokes(settled(v), POINTER_TEXT), 0, "the pointer once it moves")
         self.assertEqual(v.quit(), 0)
 
     def test_pointer_readout_over_the_body_only(self):

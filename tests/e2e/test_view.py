@@ -68,6 +68,27 @@ class ViewTest(ViewerTest):
             self.assertEqual(pixel(image, x, y), BACKGROUND, (x, y))
         self.assertEqual(v.quit(), 0)
 
+    def test_globe_of_cell_centres_is_closed_at_its_poles(self):
+        """With exact bounds the rows stand at the cells' centres, half a row short of each
+        pole; seen from above either pole the globe still shows no gap."""
+        v = self.viewer(None, settings=settings_text(background=(1, 0, 1)))
+        globe(v)
+        with open(v.path("orb.ini"), "w") as f:
+            f.write("Globe -180 180 90 -90 0 0 0 0 0 0 0\n"
+                    "west=-180 east=180 north=90 south=-90\n")
+        v.start()
+        v.wait_window()
+        v.wait_stdout("Esc - Quit")
+        v.key("h")
+        for pole in ("F11", "F12"):
+            v.key(pole)
+            time.sleep(1.0)
+            image = self.assert_still(v)
+            gap = [(x, y) for y in range(280, 361) for x in range(280, 361)
+                   if pixel(image, x, y) == BACKGROUND]
+            self.assertEqual(gap, [], pole)
+        self.assertEqual(v.quit(), 0)
+
     def test_left_drag_turns_and_a_slow_release_stops(self):
         v = self.start_globe()
         before = self.assert_still(v)

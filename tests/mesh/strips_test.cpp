@@ -1,7 +1,11 @@
 #include "mesh/strips.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "mesh/vertices.h"
 #include "mesh_test.h"
+#include "tests/support/vec3.h"
 
 namespace {
 
@@ -158,3 +162,78 @@ TEST_F(StripsTest, QuadsWindClockwiseSeenFromOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+Vec3 point(uint32_t index) {
+    return positionAt(static_cast<int>(index));
+}
+
+// Which way a triangle winds seen from outside the body: +1 or -1.
+int winding(uint32_t a, uint32_t b, uint32_t c) {
+    const Vec3 n = cross(minus(point(b), point(a)), minus(point(c), point(a)));
+    return dot(n, point(a)) > 0 ? 1 : -1;
+}
+
+// The triangle's blend weights of the point where the line from the centre to dir meets it.
+bool centreLineMeets(uint32_t a, uint32_t b, uint32_t c, const Vec3& dir) {
+    const Vec3 e1 = minus(point(b), point(a));
+    const Vec3 e2 = minus(point(c), point(a));
+    const Vec3 pv = cross(dir, e2);
+    const double det = dot(e1, pv);
+    if (det == 0.0) return false;
+    const Vec3 tv = minus({0, 0, 0}, point(a));
+    const double u = dot(tv, pv) / det;
+    const Vec3 qv = cross(tv, e1);
+    const double v = dot(dir, qv) / det;
+    return u >= 0 && v >= 0 && u + v <= 1;
+}
+
+}  // namespace
+
+// A globe of cell centres stops half a row short of each pole; the caps close it there, wound
+// like the strips beside them, so front-face culling treats them alike.
+TEST_F(StripsTest, PoleCapsCloseAGlobeOfCellCentres) {
+    setGlobe(48, 24);
+    setCellArea(-180, 180, 90, -90);
+    viewer.wholeGlobe = true;
+    fillBumpy();
+    buildVertexPositions(1.0f);
+    buildPoleCaps();
+    ASSERT_EQ(poleCapLength, 48);
+    const int last = viewer.gridRows - 1;
+    for (int cap = 0; cap < 2; cap++) {
+        SCOPED_TRACE(cap == 0 ? "north" : "south");
+        const int row = cap == 0 ? 0 : last;
+        std::vector<bool> seen(48, false);
+        for (int k = 0; k < poleCapLength; k++) {
+            const uint32_t index = poleCaps[cap][k];
+            ASSERT_EQ(index % MAX_GRID, static_cast<uint32_t>(row));
+            seen[index / MAX_GRID] = true;
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 48) << "every column once";
+
+        // The strips' quads along the cap: (c, r), (c + 1, r), (c + 1, r + 1).
+        const int quadRow = cap == 0 ? 0 : last - 1;
+        const int strip =
+            winding(cellIndex(5, quadRow), cellIndex(6, quadRow), cellIndex(6, quadRow + 1));
+        const uint32_t* fan = poleCaps[cap];
+        int meets = 0;
+        for (int k = 1; k + 1 < poleCapLength; k++) {
+            EXPECT_EQ(winding(fan[0], fan[k], fan[k + 1]), strip) << k;
+            meets += centreLineMeets(fan[0], fan[k], fan[k + 1], {0, cap == 0 ? 1.0 : -1.0, 0});
+        }
+        EXPECT_GE(meets, 1) << "the pole itself lies under the cap";
+    }
+
+    // Grids whose rows reach the poles, or that do not wrap round, have no caps.
+    setGlobe(48, 24);
+    viewer.wholeGlobe = true;
+    buildPoleCaps();
+    EXPECT_EQ(poleCapLength, 0);
+    setGrid(48, 24, 1, -40, 80, 90, -30);
+    setCellArea(-40, 80, 90, -30);
+    viewer.wholeGlobe = false;
+    buildPoleCaps();
+    EXPECT_EQ(poleCapLength, 0);
+}

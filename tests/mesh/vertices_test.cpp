@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "data/loader.h"
+#include "mesh/geo.h"
 #include "mesh_test.h"
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 double degrees(double radians) {
     return radians * 180.0 / PI;
@@ -123,6 +123,67 @@ TEST_F(VerticesTest, ExactBoundsShapeAPartialSphere) {
     EXPECT_NEAR(at(0, 0).y, 50.0f, 1e-4);
     EXPECT_NEAR(at(9, 6).x, 40.0f, 1e-3);
     EXPECT_NEAR(at(9, 6).y, 50.0f - 600.0f / 7.0f, 1e-3);
+}
+
+// With exact bounds the bounds are the cells' edges and each grid point is its cell's centre:
+// on the ground (what every reading names), on the sphere and on the patch.
+TEST_F(VerticesTest, CellCentresWhereTheBoundsAreTheCellsEdges) {
+    struct Point {
+        const char* what;
+        int col, row;
+        double lng, lat;
+    };
+    // A whole globe of 5-degree cells: no row reaches a pole, the first and last lie half a
+    // cell from them.
+    setGrid(72, 36, 1, -180, 180, 90, -90);
+    setCellArea(-180, 180, 90, -90);
+    fillBumpy();
+    buildVertexPositions(1.0f);
+    const Point globe[] = {
+        {"north-west corner", 0, 0, -177.5, 87.5},
+        {"north-east corner", 71, 0, 177.5, 87.5},
+        {"south-west corner", 0, 35, -177.5, -87.5},
+        {"south-east corner", 71, 35, 177.5, -87.5},
+        {"centre", 36, 18, 2.5, -2.5},
+    };
+    for (const Point& p : globe) {
+        SCOPED_TRACE(p.what);
+        EXPECT_NEAR(gridLongitude(p.col), p.lng, 1e-12);
+        EXPECT_NEAR(gridLatitude(p.row), p.lat, 1e-12);
+        EXPECT_NEAR(gridColumnOf(p.lng), p.col, 1e-12);
+        EXPECT_NEAR(gridRowOf(p.lat), p.row, 1e-12);
+        // Drawn at its own latitude, its column's angle from column 0, exactly on its radius.
+        const Position& q = at(p.col, p.row);
+        EXPECT_NEAR(latitude(q), p.lat, 1e-4);
+        EXPECT_NEAR(std::fmod(longitude(q) - p.col * 5.0 + 540.0, 360.0) - 180.0, 0.0, 1e-4);
+        const double radius = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z);
+        const double relief = (cell(p.col, p.row).height / 1000.0 - 0.5) * 2.0;
+        EXPECT_NEAR(radius, 45.0 + relief, 1e-4);
+    }
+
+    // A patch of 20 x 10 cells over 2 x 1 degrees at 40.5 north: corners half a cell in from
+    // the patch's edges, which have the ground's proportions.
+    setGrid(20, 10, 0, 0, 3, 41, 40);
+    setCellArea(0.5, 2.5, 41.0, 40.0);
+    viewer.bodyRadiusKm = 3389.5;
+    buildVertexPositions(1.0f);
+    float width = 0.0f;
+    float height = 0.0f;
+    patchExtent(&width, &height);
+    EXPECT_NEAR(width / height, 2.0 * std::cos(40.5 * PI / 180.0), 1e-6);
+    const Point patch[] = {
+        {"north-west corner", 0, 0, 0.55, 40.95},
+        {"south-east corner", 19, 9, 2.45, 40.05},
+        {"centre", 10, 5, 1.55, 40.45},
+    };
+    for (const Point& p : patch) {
+        SCOPED_TRACE(p.what);
+        EXPECT_NEAR(gridLongitude(p.col), p.lng, 1e-12);
+        EXPECT_NEAR(gridLatitude(p.row), p.lat, 1e-12);
+        const Position& q = at(p.col, p.row);
+        EXPECT_NEAR(q.x, (p.lng - 1.5) / 2.0 * width, 1e-4);
+        EXPECT_NEAR(q.y, (p.lat - 40.5) / 1.0 * height, 1e-4);
+    }
 }
 
 TEST_F(VerticesTest, FlatPatchSpansAHundredUnitsWhateverItsShape) {

@@ -282,6 +282,29 @@ TEST_F(TrackballTest, MotionDrivesEveryHeldTrackballAndAlwaysRecordsThePointer) 
     EXPECT_EQ(viewer.lightTrackball.spin, 0.0f) << "a released trackball ignores motion";
 }
 
+// The pointer readout takes its position from events that carry one: entering the window
+// gives none, so after an entry only a motion brings the readout back.
+TEST_F(TrackballTest, PointerIsKnownOnlyFromAnEventWithAPosition) {
+    struct Step {
+        const char* what;
+        void (*event)();
+        bool known;
+    };
+    const Step steps[] = {
+        {"entering at start-up", [] { onEntry(GLUT_ENTERED); }, false},
+        {"a passive motion", [] { onPassiveMotion(40, 50); }, true},
+        {"leaving", [] { onEntry(GLUT_LEFT); }, false},
+        {"entering again", [] { onEntry(GLUT_ENTERED); }, false},
+        {"a drag's motion", [] { onMotion(60, 70); }, true},
+    };
+    for (const Step& step : steps) {
+        step.event();
+        EXPECT_EQ(viewer.pointerInWindow, step.known) << step.what;
+    }
+    EXPECT_EQ(viewer.mouseX, 60);
+    EXPECT_EQ(viewer.mouseY, 70);
+}
+
 TEST_F(TrackballTest, EveryButtonEventCancelsAJump) {
     strcpy(viewer.heightExt, "BMP");
     const struct {

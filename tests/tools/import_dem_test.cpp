@@ -755,20 +755,21 @@ TEST(ImportLaunch, ExaggerationShowsTheRelief) {
     struct Case {
         const char* what;
         int lowest, highest;
-        ImportArea area;
+        double groundKm;  // the patch's longer side on the ground
         bool sphere;
         int exaggeration;
     };
     const Case cases[] = {
-        {"jacksboro patch", 236, 1076, {-85, -84, 37, 36}, false, 4},
-        {"mars globe", -8200, 21000, {-180, 180, 90, -90}, true, 10},
-        {"flat terrain", 500, 500, {0, 1, 1, 0}, false, 1},
-        {"mountain range on a wide area", -500, 8000, {60, 100, 45, 5}, false, 17},
-        {"a metre of relief", 0, 1, {0, 1, 1, 0}, false, 1000},
+        // 840 m over 31.87 km from north to south: 2.64 units of relief a unit of exaggeration.
+        {"jacksboro patch", 236, 1076, 31.8685, false, 2},
+        {"mars globe", -8200, 21000, 0.0, true, 10},
+        {"flat terrain", 500, 500, 111.2, false, 1},
+        {"mountain range on a wide area", -500, 8000, 4447.8, false, 31},
+        {"a metre of relief", 0, 1, 111.2, false, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(chooseExaggeration(c.lowest, c.highest, c.area, c.sphere), c.exaggeration);
+        EXPECT_EQ(chooseExaggeration(c.lowest, c.highest, c.groundKm, c.sphere), c.exaggeration);
     }
 }
 

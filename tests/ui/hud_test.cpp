@@ -1,5 +1,6 @@
 #include "ui/hud.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ std::vector<std::string> shown(const HudLayout& layout) {
 
 class HudTest : public UiTest {
    protected:
+    // A point of h metres, drawn as the loader leaves it: counted from heightMin.
+    static void setHeight(int col, int row, int h) {
+        sourceHeights[cellIndex(col, row)] = static_cast<int16_t>(h);
+        cells[cellIndex(col, row)].height = static_cast<int16_t>(h - viewer.heightMin);
+    }
+
     // A 1404 x 1404 globe with two markers one column apart on the equator, 1000 m apart in
     // height, and a view centre 1000 m high.
     void SetUp() override {
@@ -45,11 +52,11 @@ class HudTest : public UiTest {
         viewer.markerRow[0] = 702;
         viewer.markerCol[1] = 703;
         viewer.markerRow[1] = 702;
-        cells[cellIndex(702, 702)].height = 8100;
-        cells[cellIndex(703, 702)].height = 9100;
+        setHeight(702, 702, 100);
+        setHeight(703, 702, 1100);
         viewer.viewLng = 123.456f;
         viewer.viewLat = -45.5f;
-        cells[cellIndex(481, 347)].height = 9000;
+        setHeight(481, 347, 1000);
     }
 };
 
@@ -68,8 +75,8 @@ TEST_F(HudTest, TextsAndShapesInEachMode) {
     };
     const std::vector<std::string> twoMarkers = {
         "-0.05 1.14 Height1: 100m",     "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: 1100m",
-        "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km",
-        "0.40 0.98 Gradient: 3.751Deg",
+        "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.2km",
+        "0.40 0.98 Gradient: 3.763Deg",
     };
     // The view angles 123.456, -45.5 face longitude -180 + 123.456, latitude 45.5 north.
     const std::vector<std::string> position = {"0.90 1.14 Lng: -56.54", "0.90 1.06 Lat: 45.50",
@@ -242,17 +249,17 @@ TEST_F(HudTest, ModeColumnTexts) {
 
 TEST_F(HudTest, MarkersOnOnePointAreNoDistanceApart) {
     viewer.markerCol[1] = 702;
-    float a = -1.0f;
-    EXPECT_NEAR(markerDistance(12.5f, -30.0f, 12.5f, -30.0f, &a), 0.05f, 1e-6f);
-    EXPECT_EQ(a, 0.0f);
-    EXPECT_NEAR(markerGradient(0, 0.05f, 0.0f), 90.0f, 1e-3f);
+    double a = -1.0;
+    EXPECT_EQ(markerDistance(12.5, -30.0, 12.5, -30.0, &a), 0.0);
+    EXPECT_EQ(a, 0.0);
+    EXPECT_NEAR(markerGradient(0, 0.0, 0.0), 90.0f, 1e-3f);
 
     viewer.hudMode = 1;
     HudLayout layout;
     layoutHud(&layout);
     const std::vector<std::string> texts = shown(layout);
     EXPECT_EQ(texts[3], "0.40 1.14 Height Diff: 0m");
-    EXPECT_EQ(texts[5], "0.40 1.06 Distance: 0.1km");
+    EXPECT_EQ(texts[5], "0.40 1.06 Distance: 0.00km");
     EXPECT_EQ(texts[6], "0.40 0.98 Gradient: 90.000Deg");
 }
 
@@ -266,12 +273,12 @@ TEST_F(HudTest, KnownDistances) {
     const Case cases[] = {
         {0.0f, 0.0f, 90.0f, 0.0f, 1000, "5336.0", "0.011"},
         {-130.0f, -40.0f, -80.0f, -30.0f, 1000, "2466.3", "0.023"},
-        {0.0f, 0.0f, 0.25640869f, 0.0f, 1000, "15.3", "3.751"},
+        {0.0f, 0.0f, 0.25640869f, 0.0f, 1000, "15.2", "3.763"},
         {10.0f, 89.0f, 190.0f, 89.0f, 0, "118.6", "0.000"},  // over the pole
     };
     for (const Case& c : cases) {
-        float a = 0.0f;
-        const float distance = markerDistance(c.lng1, c.lat1, c.lng2, c.lat2, &a);
+        double a = 0.0;
+        const double distance = markerDistance(c.lng1, c.lat1, c.lng2, c.lat2, &a);
         char text[32];
         snprintf(text, sizeof text, "%.1f", distance);
         EXPECT_STREQ(text, c.distance) << c.lng1 << "," << c.lat1;
@@ -332,37 +339,58 @@ TEST_F(HudTest, ReadoutsAreGeographicAndNorthPositive) {
     for (const Point& p : patch) {
         viewer.markerCol[0] = p.col;
         viewer.markerRow[0] = p.row;
-        float lng = 0.0f;
-        float lat = 0.0f;
+        double lng = 0.0;
+        double lat = 0.0;
         markerPosition(0, &lng, &lat);
         EXPECT_FLOAT_EQ(lng, p.lng) << p.name;
         EXPECT_FLOAT_EQ(lat, p.lat) << p.name;
     }
 
-    // A whole globe: the marker at a grid point and the HUD facing that point agree.
+    // A whole globe: the marker at a grid point and the HUD facing that point agree. With cell
+    // centres the view faces the drawn latitude itself, and the longitude of the column it
+    // faces, half a cell east of its cell's western edge.
     viewer.wholeGlobe = true;
     viewer.hudMode = 2;
     viewer.markerCount = 1;
     viewer.gridCols = 360;
     viewer.gridRows = 180;
-    setArea(-180, 180, 90, -90);
     struct View {
         const char* name;
+        bool centres;
         float viewLng, viewLat;
         int col, row;
         const char* marker;
         const char* lng;
         const char* lat;
+        int altCol, altRow;  // the point "Alt:" reads, with cell centres
     };
     const View globe[] = {
-        {"north pole", 0.0f, -90.0f, 0, 0, "-180.00  90.00", "Lng: -180.00", "Lat: 90.00"},
-        {"south pole", 180.0f, 90.0f, 180, 179, "0.00  -89.00", "Lng: 0.00", "Lat: -90.00"},
-        {"centre", 180.0f, 0.0f, 180, 90, "0.00  0.00", "Lng: 0.00", "Lat: 0.00"},
-        {"north-west", 0.0f, -60.0f, 0, 30, "-180.00  60.00", "Lng: -180.00", "Lat: 60.00"},
-        {"south-east", 359.0f, 60.0f, 359, 150, "179.00  -60.00", "Lng: 179.00", "Lat: -60.00"},
-        {"London", 180.0f, -51.5f, 180, 38, "0.00  52.00", "Lng: 0.00", "Lat: 51.50"},
+        {"north pole", false, 0.0f, -90.0f, 0, 0, "-180.00  90.00", "Lng: -180.00", "Lat: 90.00", 0,
+         0},
+        {"south pole", false, 180.0f, 90.0f, 180, 179, "0.00  -89.00", "Lng: 0.00", "Lat: -90.00",
+         0, 0},
+        {"centre", false, 180.0f, 0.0f, 180, 90, "0.00  0.00", "Lng: 0.00", "Lat: 0.00", 0, 0},
+        {"north-west", false, 0.0f, -60.0f, 0, 30, "-180.00  60.00", "Lng: -180.00", "Lat: 60.00",
+         0, 0},
+        {"south-east", false, 359.0f, 60.0f, 359, 150, "179.00  -60.00", "Lng: 179.00",
+         "Lat: -60.00", 0, 0},
+        {"London", false, 180.0f, -51.5f, 180, 38, "0.00  52.00", "Lng: 0.00", "Lat: 51.50", 0, 0},
+        {"centres: equator", true, 180.0f, 0.0f, 180, 90, "0.50  -0.50", "Lng: 0.50", "Lat: 0.00",
+         180, 90},
+        {"centres: north pole", true, 0.0f, -90.0f, 0, 0, "-179.50  89.50", "Lng: -179.50",
+         "Lat: 90.00", 0, 0},
+        {"centres: south pole", true, 90.0f, 90.0f, 90, 179, "-89.50  -89.50", "Lng: -89.50",
+         "Lat: -90.00", 90, 179},
+        {"centres: half a cell west of the seam", true, 359.6f, 10.2f, 359, 79, "179.50  10.50",
+         "Lng: -179.90", "Lat: -10.20", 0, 100},
     };
     for (const View& v : globe) {
+        if (v.centres) {
+            setCellArea(-180, 180, 90, -90);
+            setHeight(v.altCol, v.altRow, 4321);
+        } else {
+            setArea(-180, 180, 90, -90);
+        }
         viewer.viewLng = v.viewLng;
         viewer.viewLat = v.viewLat;
         viewer.markerCol[0] = v.col;
@@ -373,7 +401,43 @@ TEST_F(HudTest, ReadoutsAreGeographicAndNorthPositive) {
         EXPECT_EQ(texts[7], std::string("-0.50 1.14 ") + v.marker) << v.name;
         EXPECT_EQ(texts[8], std::string("0.90 1.14 ") + v.lng) << v.name;
         EXPECT_EQ(texts[9], std::string("0.90 1.06 ") + v.lat) << v.name;
+        if (v.centres) {
+            EXPECT_EQ(texts[10], "0.90 0.98 Alt: 4321") << v.name;
+            setHeight(v.altCol, v.altRow, 0);
+        }
     }
+}
+
+// On a fine grid the positions and the distance resolve one cell, and every height is the
+// source's, whatever the sea level made of the drawing: a sea floor 1 m down reads -1 m.
+TEST_F(HudTest, FineGridReadingsResolveACellAndReportTheData) {
+    viewer.wholeGlobe = false;
+    viewer.hudMode = 1;
+    viewer.gridCols = 403;
+    viewer.gridRows = 344;
+    setCellArea(-84.4129, -84.0771, 36.7337, 36.4471);
+    viewer.bodyRadiusKm = 6371.0088;
+    viewer.markerCol[0] = 10;
+    viewer.markerRow[0] = 20;
+    viewer.markerCol[1] = 11;
+    viewer.markerRow[1] = 20;
+    viewer.heightMin = -500.0f;
+    // Drawn at the sea floor and 12 m up; read as the file has them.
+    cells[cellIndex(10, 20)].height = 0;
+    cells[cellIndex(11, 20)].height = 512;
+    sourceHeights[cellIndex(10, 20)] = -1;
+    sourceHeights[cellIndex(11, 20)] = 12;
+    HudLayout layout;
+    layoutHud(&layout);
+    const std::vector<std::string> expected = {
+        "-0.05 1.14 Height1: -1m",      "-0.66 1.14 -84.4042  36.7166",
+        "-0.05 1.06 Height2: 12m",      "0.40 1.14 Height Diff: 13m",
+        "-0.66 1.06 -84.4033  36.7166", "0.40 1.06 Distance: 0.074km",
+        "0.40 0.98 Gradient: 9.928Deg", "-1.20 1.14 crater",
+    };
+    EXPECT_EQ(shown(layout), expected);
+    EXPECT_EQ(distanceDecimals(9.9), 3);
+    EXPECT_EQ(distanceDecimals(10.0), 1);
 }
 
 // The description's radius sets the distance; without one it is Mars's 3397 km.
@@ -383,11 +447,11 @@ TEST_F(HudTest, DistanceFollowsTheBodyRadius) {
         const char* distance;
     };
     for (const Case& c :
-         {Case{3397.0, "5336.0"}, Case{6371.0088, "10007.6"}, Case{1737.4, "2729.2"}}) {
+         {Case{3397.0, "5336.0"}, Case{6371.0088, "10007.6"}, Case{1737.4, "2729.1"}}) {
         viewer.bodyRadiusKm = c.radius;
-        float a = 0.0f;
+        double a = 0.0;
         char text[32];
-        snprintf(text, sizeof text, "%.1f", markerDistance(0.0f, 0.0f, 90.0f, 0.0f, &a));
+        snprintf(text, sizeof text, "%.1f", markerDistance(0.0, 0.0, 90.0, 0.0, &a));
         EXPECT_STREQ(text, c.distance) << c.radius;
     }
 }
@@ -407,18 +471,18 @@ TEST_F(HudTest, MarkerOnNoDataReadsNoData) {
          false,
          false,
          {"-0.05 1.14 Height1: 100m", "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: 1100m",
-          "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km",
-          "0.40 0.98 Gradient: 3.751Deg"}},
+          "0.40 1.14 Height Diff: 1000m", "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.2km",
+          "0.40 0.98 Gradient: 3.763Deg"}},
         {"second on NoData",
          false,
          true,
          {"-0.05 1.14 Height1: 100m", "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: no data",
-          "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km"}},
+          "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.2km"}},
         {"first on NoData",
          true,
          false,
          {"-0.05 1.14 Height1: no data", "-0.50 1.14 0.00  0.00", "-0.05 1.06 Height2: 1100m",
-          "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.3km"}},
+          "-0.50 1.06 0.26  0.00", "0.40 1.06 Distance: 15.2km"}},
     };
     for (const Case& c : cases) {
         noDataCells[cellIndex(702, 702)] = c.first;
@@ -434,6 +498,16 @@ TEST_F(HudTest, MarkerOnNoDataReadsNoData) {
     HudLayout layout;
     layoutHud(&layout);
     EXPECT_EQ(shown(layout)[2], "-0.05 1.06 Height2: 1100m");
+
+    // At the view centre "Alt:" says so too; the drawn height still moves the bar's pointer.
+    viewer.noDataSet = true;
+    viewer.hudMode = 2;
+    noDataCells[cellIndex(481, 347)] = 1;
+    layoutHud(&layout);
+    const std::vector<std::string> texts = shown(layout);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "0.90 0.98 Alt: no data"), texts.end());
+    EXPECT_TRUE(layout.pointer);
+    EXPECT_FLOAT_EQ(layout.pointerY, (colourBarPosition(1000.0f) - 145.0f) / 128.0f);
 }
 
 TEST_F(HudTest, CentrePointAndBarPointer) {

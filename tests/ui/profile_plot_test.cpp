@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
+#include "app/viewer_state.h"
+#include "data/description.h"
 #include "ui/help.h"
 
 namespace {
@@ -35,6 +38,12 @@ std::vector<std::string> labels(const ProfilePlot& plot) {
 }
 
 TEST(ProfilePlotTest, PointsRunsAndLabels) {
+    // A grid of 1-degree cells on 3397 km: lengths below 10 km take two decimals.
+    resetProgramState();
+    viewer.gridCols = 20;
+    viewer.gridRows = 10;
+    setArea(0, 20, 10, 0);
+    viewer.bodyRadiusKm = 3397.0;
     const float gap = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* what;
@@ -57,18 +66,18 @@ TEST(ProfilePlotTest, PointsRunsAndLabels) {
          {{PLOT_LEFT, PLOT_BOTTOM, true},
           {PLOT_LEFT + (PLOT_RIGHT - PLOT_LEFT) * 2 / 3, midY, true},
           {PLOT_RIGHT, PLOT_TOP, false}},
-         {"Highest: 20m", "Lowest: 0m", "Length: 3.0km"}},
+         {"Highest: 20m", "Lowest: 0m", "Length: 3.00km"}},
         {"one height lies along the middle",
          {50.0f, 50.0f},
          0.05,
          {{PLOT_LEFT, midY, true}, {PLOT_RIGHT, midY, false}},
-         {"Highest: 50m", "Lowest: 50m", "Length: 0.1km"}},
+         {"Highest: 50m", "Lowest: 50m", "Length: 0.05km"}},
         {"no length: spread by order",
          {5.0f, 7.0f},
          0.0,
          {{PLOT_LEFT, PLOT_BOTTOM, true}, {PLOT_RIGHT, PLOT_TOP, false}},
-         {"Highest: 7m", "Lowest: 5m", "Length: 0.0km"}},
-        {"no data at all", {gap, gap, gap}, 8.0, {}, {"No data", "Length: 8.0km"}},
+         {"Highest: 7m", "Lowest: 5m", "Length: 0.00km"}},
+        {"no data at all", {gap, gap, gap}, 8.0, {}, {"No data", "Length: 8.00km"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,11 +110,11 @@ TEST(HelpTest, EveryKeyIsListedOnceInTwoColumns) {
         all += std::string(layout.texts[i].text) + "\n";
     // The console list's keys and the viewer's newer ones, each as its entry begins.
     const char* const keys[] = {
-        "Left drag", "Right drag", "Middle button", "Up / Down", "Right / Left",
-        "A -",       "M -",        "L -",           "S -",       "[ / ] -",
-        "H -",       "D -",        "C -",           "< / > -",   "X -",
-        "K -",       "F -",        "0 -",           "1-9 -",     "F1->F12 -",
-        "+ / - -",   "R -",        "P -",           "? -",       "Esc / Q -",
+        "Left drag", "Right drag", "Middle button", "Up / Down", "Right / Left", "A -",
+        "M -",       "L -",        "S -",           "[ / ] -",   "H -",          "D -",
+        "C -",       "< / > -",    "X -",           "K -",       "F -",          "0 -",
+        "1-9 -",     "F1->F12 -",  "+ / - -",       "R -",       "P -",          "E -",
+        "? -",       "Esc / Q -",
     };
     for (const char* key : keys) {
         SCOPED_TRACE(key);

@@ -61,9 +61,12 @@ class ProfileTest : public UiTest {
         viewer.exactSouth = south;
         viewer.wholeGlobe = sphere == 1 && east - west == 360.0 && north - south == 180.0;
         viewer.heightMin = -500.0f;
-        for (int c = 0; c < cols; c++)
-            for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++) {
+            for (int r = 0; r < rows; r++) {
                 cells[cellIndex(c, r)].height = static_cast<int16_t>(10 * c + 3 * r);
+                sourceHeights[cellIndex(c, r)] = static_cast<int16_t>(10 * c + 3 * r - 500);
+            }
+        }
     }
 
     void setMarkers(int c1, int r1, int c2, int r2) {
@@ -73,8 +76,8 @@ class ProfileTest : public UiTest {
         viewer.markerRow[1] = r2;
     }
 
-    static float hudDistance() {
-        float lng1, lat1, lng2, lat2, a;
+    static double hudDistance() {
+        double lng1, lat1, lng2, lat2, a;
         markerPosition(0, &lng1, &lat1);
         markerPosition(1, &lng2, &lat2);
         return markerDistance(lng1, lat1, lng2, lat2, &a);
@@ -197,6 +200,29 @@ TEST_F(ProfileTest, StraightLineOnAPatch) {
     EXPECT_FLOAT_EQ(profile.highest, 170 + 24 - 500);
 }
 
+// With exact bounds, the cells' edges, each point is its cell's centre: the samples stand half
+// a cell in, and read the heights the file holds whatever the sea level drew.
+TEST_F(ProfileTest, CellCentresReadTheSourceHeights) {
+    setArea(21, 11, 0, 10.0, 12.1, 45.0, 43.9);
+    viewer.cellCentres = true;
+    for (int c = 0; c < 21; c++)
+        for (int r = 0; r < 11; r++)
+            cells[cellIndex(c, r)].height = 0;
+    setMarkers(2, 3, 17, 8);
+    buildProfile(&profile);
+    ASSERT_EQ(profile.count, 16);
+    for (int i = 0; i < profile.count; i++) {
+        const ProfileSample& s = profile.samples[i];
+        const double col = 2 + i;
+        const double row = 3 + i / 3.0;
+        EXPECT_NEAR(s.longitude, 10.0 + 0.1 * (col + 0.5), 1e-9) << i;
+        EXPECT_NEAR(s.latitude, 45.0 - 0.1 * (row + 0.5), 1e-9) << i;
+        EXPECT_NEAR(s.height, 10 * col + 3 * row - 500.0, 0.01) << i;
+    }
+    EXPECT_NEAR(profile.lengthKm, haversineKm(10.25, 44.65, 11.75, 44.15, viewer.bodyRadiusKm),
+                1e-6);
+}
+
 TEST_F(ProfileTest, NoDataBecomesGapsAndStaysOutOfTheRange) {
     struct Case {
         const char* what;
@@ -217,9 +243,8 @@ TEST_F(ProfileTest, NoDataBecomesGapsAndStaysOutOfTheRange) {
         memset(noDataCells, 0, sizeof noDataCells);
         for (const auto& hole : c.holes) {
             noDataCells[cellIndex(hole.first, hole.second)] = 1;
-            // NoData points carry the lowest real height for the geometry; a range that
-            // counted them would show it.
-            cells[cellIndex(hole.first, hole.second)].height = -400;
+            // NoData points keep the file's value; a range that counted them would show it.
+            sourceHeights[cellIndex(hole.first, hole.second)] = -900;
         }
         setMarkers(c.c1, c.r1, c.c2, c.r2);
         buildProfile(&profile);
@@ -236,7 +261,7 @@ TEST_F(ProfileTest, NoDataBecomesGapsAndStaysOutOfTheRange) {
         }
         EXPECT_EQ(gaps, c.gaps);
         EXPECT_FLOAT_EQ(profile.lowest, lowest);
-        EXPECT_GT(profile.lowest, -400.0f - 500.0f);
+        EXPECT_GT(profile.lowest, -900.0f);
     }
 
     // A profile with no ground at all has no range.

@@ -4,31 +4,21 @@
 #include <cstdio>
 
 #include "data/description.h"
+#include "data/launch.h"
 #include "mesh/geo.h"
+#include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/trackball.h"
+#include "tests/support/vec3.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/markers.h"
 
 namespace {
 
 constexpr int WINDOW = 640;
 
-struct Vec {
-    double x, y, z;
-};
-
-Vec sub(const Vec& a, const Vec& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec crossOf(const Vec& a, const Vec& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double dotOf(const Vec& a, const Vec& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec vertex(int col, int row) {
-    const Position& p = positions[cellIndex(col, row)];
-    return {p.x, p.y, p.z};
+Vec3 vertex(int col, int row) {
+    return positionAt(cellIndex(col, row));
 }
 
 class ReadoutTest : public UiTest {
@@ -45,23 +35,38 @@ class ReadoutTest : public UiTest {
         setView(0.0f, 0.0f);
     }
 
-    // A grid with relief in every direction; the positions built by the vertex builder are
-    // what the picture, and so the colour pick, shows.
-    void setScene(int cols, int rows, int sphere, int west, int east, int north, int south) {
+    // A grid with relief in every direction; the positions built by the vertex builder and
+    // the strips and caps the drawer sends are what the picture shows. With centres the
+    // bounds are the cells' edges, as a description with exact bounds gives them.
+    // With a sea, points below 300 m lie on the sea floor the loader lowers them to, far below
+    // the lowest height read.
+    void setScene(int cols, int rows, int sphere, int west, int east, int north, int south,
+                  bool centres = false, bool sea = false) {
         viewer.gridCols = cols;
         viewer.gridRows = rows;
         viewer.sphereFlag = sphere;
-        setArea(west, east, north, south);
+        if (centres) {
+            setCellArea(west, east, north, south);
+        } else {
+            setArea(west, east, north, south);
+        }
         viewer.wholeGlobe = sphere == 1 && east - west == 360 && north - south == 180;
         viewer.heightMin = 100.0f;
         viewer.heightMax = 1000.0f;
         viewer.verticalScale = sphere == 1 ? 3.0f : 8.0f;
-        for (int c = 0; c < cols; c++)
-            for (int r = 0; r < rows; r++)
-                cells[cellIndex(c, r)].height =
-                    static_cast<int16_t>((c * 37 + r * r * 11 + c * r * 5) % 1001);
+        viewer.seaLevel = sea ? -2400 : NO_SEA;
+        for (int c = 0; c < cols; c++) {
+            for (int r = 0; r < rows; r++) {
+                const int h = (c * 37 + r * r * 11 + c * r * 5) % 1001;
+                cells[cellIndex(c, r)].height = static_cast<int16_t>(sea && h < 200 ? -3000 : h);
+                sourceHeights[cellIndex(c, r)] = static_cast<int16_t>(h + 100);
+            }
+        }
         fflush(stdout);
         buildVertexPositions(1.0f);
+        viewer.builtStep = 0;
+        buildStripIndices(1);
+        buildPoleCaps();
     }
 
     // Turns the body as a view jump does: Rx(-lat) x Ry(-lng).
@@ -74,7 +79,7 @@ class ReadoutTest : public UiTest {
     }
 
     // The window pixel a body point is drawn at: model-view, camera distance, frustum.
-    bool project(const Vec& p, int* x, int* y) {
+    bool project(const Vec3& p, int* x, int* y) {
         const float* m = viewer.objectTrackball.matrix;
         const double ex = m[0] * p.x + m[4] * p.y + m[8] * p.z;
         const double ey = m[1] * p.x + m[5] * p.y + m[9] * p.z;
@@ -89,59 +94,101 @@ class ReadoutTest : public UiTest {
 
     // The body point drawn a quarter cell from grid point (col, row) towards (col + dc,
     // row + dr), on the quad they share.
-    Vec inside(int col, int row, int dc, int dr) {
-        const Vec a = vertex(col, row);
-        const Vec b = vertex(col + dc, row + dr);
+    Vec3 inside(int col, int row, int dc, int dr) {
+        const Vec3 a = vertex(col, row);
+        const Vec3 b = vertex(col + dc, row + dr);
         return {a.x + 0.25 * (b.x - a.x), a.y + 0.25 * (b.y - a.y), a.z + 0.25 * (b.z - a.z)};
     }
 
+    // What the exhaustive search found under a pixel.
+    struct Seen {
+        int quadCol, quadRow;  // the quad's first corner; row -1 or gridRows - 1 on a cap
+        double col, row;       // the hit's grid position, blended from the corners'
+        Vec3 point;
+    };
+
     // Independent of the march: the nearest triangle the ray meets from its seen side, over
-    // every quad of the mesh (the seam quads included on a whole globe) split along either
-    // diagonal, as a rasteriser may draw it. Gives the quad's first corner.
-    bool bruteForce(int x, int y, int* quadCol, int* quadRow) {
+    // every quad of the mesh the strips draw (the seam quads included on a whole globe) split
+    // along either diagonal, as a rasteriser may draw it, and every triangle of the caps.
+    bool bruteForce(int x, int y, Seen* seen) {
         double o[3];
         double d[3];
         pixelRay(x, y, WINDOW, WINDOW, viewer.frustumHalfWidth, viewer.frustumHalfHeight,
                  viewer.zoom, viewer.objectTrackball.matrix, o, d);
-        const Vec origin{o[0], o[1], o[2]};
-        const Vec ray{d[0], d[1], d[2]};
+        const Vec3 origin{o[0], o[1], o[2]};
+        const Vec3 ray{d[0], d[1], d[2]};
         const int cols = viewer.gridCols;
-        const int lastCol = viewer.wholeGlobe ? cols : cols - 1;
+        // A patch's strips stop a column short of its last quad.
+        const int lastCol = viewer.wholeGlobe ? cols : cols - 2;
         double best = 1e30;
+        auto test = [&](const int corner[3][2], int quadCol, int quadRow, bool unwrap) {
+            Vec3 t[3];
+            for (int k = 0; k < 3; k++)
+                t[k] = vertex(corner[k][0], corner[k][1]);
+            const Vec3 e1 = minus(t[1], t[0]);
+            const Vec3 e2 = minus(t[2], t[0]);
+            Vec3 normal = cross(e1, e2);
+            // Outward: away from the body's centre, or up out of the patch.
+            const Vec3 up = viewer.sphereFlag == 1 ? t[0] : Vec3{0, 0, 1};
+            if (dot(normal, up) < 0) normal = {-normal.x, -normal.y, -normal.z};
+            if (dot(normal, ray) >= 0) return;
+            const Vec3 pv = cross(ray, e2);
+            const double det = dot(e1, pv);
+            if (std::fabs(det) < 1e-15) return;
+            const Vec3 tv = minus(origin, t[0]);
+            const double u = dot(tv, pv) / det;
+            if (u < 0 || u > 1) return;
+            const Vec3 qv = cross(tv, e1);
+            const double v = dot(ray, qv) / det;
+            if (v < 0 || u + v > 1) return;
+            const double at = dot(e2, qv) / det;
+            if (at < 1.0 || at >= best) return;
+            best = at;
+            seen->quadCol = quadCol;
+            seen->quadRow = quadRow;
+            double c[3];
+            for (int k = 0; k < 3; k++)
+                c[k] = unwrap && corner[k][0] == 0 && quadCol == cols - 1 ? cols : corner[k][0];
+            seen->col = c[0] + u * (c[1] - c[0]) + v * (c[2] - c[0]);
+            seen->row = corner[0][1] + u * (corner[1][1] - corner[0][1]) +
+                        v * (corner[2][1] - corner[0][1]);
+            seen->point = {o[0] + at * d[0], o[1] + at * d[1], o[2] + at * d[2]};
+        };
         for (int c = 0; c < lastCol; c++) {
             const int c1 = (c + 1) % cols;
             for (int r = 0; r + 1 < viewer.gridRows; r++) {
-                const Vec corners[4][3] = {{vertex(c, r), vertex(c1, r), vertex(c1, r + 1)},
-                                           {vertex(c, r), vertex(c1, r + 1), vertex(c, r + 1)},
-                                           {vertex(c, r), vertex(c1, r), vertex(c, r + 1)},
-                                           {vertex(c1, r), vertex(c1, r + 1), vertex(c, r + 1)}};
-                for (const auto& t : corners) {
-                    const Vec e1 = sub(t[1], t[0]);
-                    const Vec e2 = sub(t[2], t[0]);
-                    Vec normal = crossOf(e1, e2);
-                    // Outward: away from the body's centre, or up out of the patch.
-                    const Vec up = viewer.sphereFlag == 1 ? t[0] : Vec{0, 0, 1};
-                    if (dotOf(normal, up) < 0) normal = {-normal.x, -normal.y, -normal.z};
-                    if (dotOf(normal, ray) >= 0) continue;
-                    const Vec pv = crossOf(ray, e2);
-                    const double det = dotOf(e1, pv);
-                    if (std::fabs(det) < 1e-15) continue;
-                    const Vec tv = sub(origin, t[0]);
-                    const double u = dotOf(tv, pv) / det;
-                    if (u < 0 || u > 1) continue;
-                    const Vec qv = crossOf(tv, e1);
-                    const double v = dotOf(ray, qv) / det;
-                    if (v < 0 || u + v > 1) continue;
-                    const double at = dotOf(e2, qv) / det;
-                    if (at >= 1.0 && at < best) {
-                        best = at;
-                        *quadCol = c;
-                        *quadRow = r;
-                    }
-                }
+                const int corners[4][3][2] = {{{c, r}, {c1, r}, {c1, r + 1}},
+                                              {{c, r}, {c1, r + 1}, {c, r + 1}},
+                                              {{c, r}, {c1, r}, {c, r + 1}},
+                                              {{c1, r}, {c1, r + 1}, {c, r + 1}}};
+                for (const auto& t : corners)
+                    test(t, c, r, true);
+            }
+        }
+        for (int cap = 0; cap < (poleCapLength > 0 ? 2 : 0); cap++) {
+            const int row = cap == 0 ? 0 : viewer.gridRows - 1;
+            for (int c = 1; c + 1 < cols; c++) {
+                const int corner[3][2] = {{0, row}, {c, row}, {c + 1, row}};
+                test(corner, 0, cap == 0 ? -1 : row, false);
             }
         }
         return best < 1e30;
+    }
+
+    // The grid point nearest to what the search saw: on a cap the one of its ring at the
+    // hit's own angle round the pole.
+    void nearestSeen(const Seen& seen, int* col, int* row) {
+        const int cols = viewer.gridCols;
+        if (seen.quadRow == -1 || seen.quadRow == viewer.gridRows - 1) {
+            const double degrees = std::atan2(seen.point.x, seen.point.z) * 180.0 / PI;
+            *col = static_cast<int>(
+                       std::lround((degrees < 0 ? degrees + 360 : degrees) / (360.0 / cols))) %
+                   cols;
+            *row = seen.quadRow == -1 ? 0 : seen.quadRow;
+            return;
+        }
+        *col = static_cast<int>(std::lround(seen.col)) % cols;
+        *row = static_cast<int>(std::lround(seen.row));
     }
 
     // Columns apart, the short way round on a whole globe.
@@ -166,8 +213,9 @@ TEST_F(ReadoutTest, KnownPointsUnderThePointer) {
         {"globe seam", 1, 358, 20, -200, 71, 22, 1, 1},
         {"patch centre", 0, 0, 0, -200, 10, 10, 1, 1},
         {"patch north-west corner", 0, 0, 0, -250, 0, 0, 1, 1},
-        {"patch south-east corner", 0, 0, 0, -250, 19, 19, -1, -1},
-        {"patch corner seen obliquely", 0, 30, -40, -250, 19, 0, -1, 1},
+        // The strips stop a column short of a patch's last one.
+        {"patch south-east corner", 0, 0, 0, -250, 18, 19, -1, -1},
+        {"patch corner seen obliquely", 0, 30, -40, -250, 18, 0, -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,8 +237,7 @@ TEST_F(ReadoutTest, KnownPointsUnderThePointer) {
         EXPECT_LE(std::abs(reading.nearestRow - c.row), 1);
         EXPECT_DOUBLE_EQ(reading.longitude, gridLongitude(reading.col));
         EXPECT_DOUBLE_EQ(reading.latitude, gridLatitude(reading.row));
-        const int index = cellIndex(reading.nearestCol, reading.nearestRow);
-        EXPECT_EQ(reading.height, static_cast<int>(cells[index].height + 100.0f));
+        EXPECT_EQ(reading.height, sourceHeights[cellIndex(reading.nearestCol, reading.nearestRow)]);
         EXPECT_FALSE(reading.noData);
     }
 }
@@ -228,7 +275,7 @@ TEST_F(ReadoutTest, OffTheBodyAndNoData) {
     viewer.zoom = -250.0f;
     int x = 0;
     int y = 0;
-    const Vec a = vertex(0, 0);
+    const Vec3 a = vertex(0, 0);
     ASSERT_TRUE(project({a.x - 1.0, a.y + 1.0, a.z}, &x, &y));
     readPointer(x, y, &reading);
     EXPECT_FALSE(reading.onBody);
@@ -241,25 +288,32 @@ TEST_F(ReadoutTest, AgreesWithEveryDrawnTriangle) {
         const char* what;
         int cols, rows, sphere, west, east, north, south;
         float viewLng, viewLat, zoom;
+        bool centres, sea;
     };
     const Case cases[] = {
-        {"whole globe", 48, 25, 1, -180, 180, 90, -90, 35, -20, -200},
-        {"whole globe from the pole", 48, 25, 1, -180, 180, 90, -90, 0, -80, -200},
-        {"part of a sphere", 30, 24, 1, -40, 80, 60, -30, 40, -10, -200},
-        {"patch, oblique", 24, 16, 0, 0, 3, 2, 0, 20, -50, -220},
+        {"whole globe", 48, 25, 1, -180, 180, 90, -90, 35, -20, -200, false, false},
+        {"whole globe from the pole", 48, 25, 1, -180, 180, 90, -90, 0, -80, -200, false, false},
+        {"part of a sphere", 30, 24, 1, -40, 80, 60, -30, 40, -10, -200, false, false},
+        {"patch, oblique", 24, 16, 0, 0, 3, 2, 0, 20, -50, -220, false, false},
+        {"globe of cell centres from the pole", 48, 24, 1, -180, 180, 90, -90, 0, -80, -200, true,
+         false},
+        {"globe of cell centres, south pole", 48, 24, 1, -180, 180, 90, -90, 200, 70, -200, true,
+         false},
+        {"patch of cell centres, oblique", 24, 16, 0, 0, 3, 2, 0, 20, -50, -220, true, false},
+        // Seen obliquely, a ray reaches the sea floor only beyond the relief of the heights.
+        {"patch with a sea floor", 24, 16, 0, 0, 3, 2, 0, 20, -50, -220, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        setScene(c.cols, c.rows, c.sphere, c.west, c.east, c.north, c.south);
+        setScene(c.cols, c.rows, c.sphere, c.west, c.east, c.north, c.south, c.centres, c.sea);
         viewer.zoom = c.zoom;
         setView(c.viewLng, c.viewLat);
         int hits = 0;
         int disagreements = 0;
         for (int y = 4; y < WINDOW; y += 8) {
             for (int x = 4; x < WINDOW; x += 8) {
-                int quadCol = -1;
-                int quadRow = -1;
-                const bool expected = bruteForce(x, y, &quadCol, &quadRow);
+                Seen seen{};
+                const bool expected = bruteForce(x, y, &seen);
                 PointerReading reading;
                 readPointer(x, y, &reading);
                 if (reading.onBody != expected) {
@@ -269,32 +323,135 @@ TEST_F(ReadoutTest, AgreesWithEveryDrawnTriangle) {
                 }
                 if (!expected) continue;
                 hits++;
-                // The point read lies within one cell of a corner of the quad drawn there:
-                // measured in space, since near a pole many columns are one cell apart.
+                // The point read lies within one cell of a corner of the quad drawn there
+                // (of the hit itself on a cap): measured in space, since near a pole many
+                // columns are one cell apart.
                 const int cols = viewer.gridCols;
-                const Vec corners[4] = {
-                    vertex(quadCol, quadRow), vertex((quadCol + 1) % cols, quadRow),
-                    vertex(quadCol, quadRow + 1), vertex((quadCol + 1) % cols, quadRow + 1)};
+                const int qc = seen.quadCol;
+                const int qr = std::max(seen.quadRow, 0);
+                const bool cap = seen.quadRow == -1 || seen.quadRow == viewer.gridRows - 1;
+                const Vec3 corners[4] = {
+                    vertex(qc, qr), vertex((qc + 1) % cols, qr),
+                    vertex(qc, std::min(qr + 1, viewer.gridRows - 1)),
+                    vertex((qc + 1) % cols, std::min(qr + 1, viewer.gridRows - 1))};
                 double cell = 0.0;
                 double gap = 1e30;
-                const Vec read = vertex(reading.nearestCol, reading.nearestRow);
+                const Vec3 read = vertex(reading.nearestCol, reading.nearestRow);
                 for (int i = 0; i < 4; i++) {
                     for (int j = 0; j < 4; j++) {
-                        const Vec e = sub(corners[i], corners[j]);
-                        cell = std::max(cell, std::sqrt(dotOf(e, e)));
+                        const Vec3 e = minus(corners[i], corners[j]);
+                        cell = std::max(cell, std::sqrt(dot(e, e)));
                     }
-                    const Vec e = sub(read, corners[i]);
-                    gap = std::min(gap, std::sqrt(dotOf(e, e)));
+                    const Vec3 e = minus(read, cap ? seen.point : corners[i]);
+                    gap = std::min(gap, std::sqrt(dot(e, e)));
                 }
+                if (cap) cell = 2.0 * BODY_RADIUS * PI / viewer.gridRows;
                 if (gap > cell) {
                     disagreements++;
                     ADD_FAILURE() << "pixel " << x << "," << y << ": read " << reading.col << ","
-                                  << reading.row << ", drawn quad " << quadCol << "," << quadRow;
+                                  << reading.row << ", drawn quad " << qc << "," << seen.quadRow;
                 }
             }
         }
         EXPECT_GT(hits, 100);
         EXPECT_EQ(disagreements, 0);
+    }
+}
+
+// A middle click marks the point the readout names at its pixel, which is the grid point
+// nearest to where the exhaustive search meets the drawn terrain; border points and misses
+// take no marker.
+TEST_F(ReadoutTest, MarkerLandsOnThePointThePointerNames) {
+    struct Case {
+        const char* what;
+        int cols, rows, sphere, west, east, north, south;
+        float viewLng, viewLat, zoom;
+        bool centres;
+    };
+    const Case cases[] = {
+        {"patch of cell centres", 30, 20, 0, 0, 3, 2, 0, 10, -30, -200, true},
+        {"square patch", 30, 20, 0, 0, 3, 2, 0, 0, 0, -250, false},
+        {"globe of cell centres", 60, 30, 1, -180, 180, 90, -90, 20, -50, -200, true},
+        {"globe", 60, 31, 1, -180, 180, 90, -90, 300, 30, -200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setScene(c.cols, c.rows, c.sphere, c.west, c.east, c.north, c.south, c.centres);
+        viewer.zoom = c.zoom;
+        setView(c.viewLng, c.viewLat);
+        int marked = 0;
+        int border = 0;
+        for (int y = 5; y < WINDOW; y += 10) {
+            for (int x = 5; x < WINDOW; x += 10) {
+                Seen seen{};
+                const bool hit = bruteForce(x, y, &seen);
+                viewer.markerCount = 0;
+                viewer.mouseX = x;
+                viewer.mouseY = y;
+                pickMarker();
+                PointerReading reading;
+                readPointer(x, y, &reading);
+                int col = -1;
+                int row = -1;
+                if (hit) nearestSeen(seen, &col, &row);
+                const bool inner =
+                    hit && col >= 1 && col <= c.cols - 2 && row >= 1 && row <= c.rows - 2;
+                ASSERT_EQ(viewer.markerCount, inner ? 1 : 0) << x << "," << y;
+                if (hit && !inner) border++;
+                if (!inner) continue;
+                // Halfway between two points either may be nearest.
+                const double fc = std::fabs(seen.col - std::floor(seen.col) - 0.5);
+                const double fr = std::fabs(seen.row - std::floor(seen.row) - 0.5);
+                if (fc < 1e-3 || fr < 1e-3) continue;
+                EXPECT_EQ(viewer.markerCol[0], col) << x << "," << y;
+                EXPECT_EQ(viewer.markerRow[0], row) << x << "," << y;
+                EXPECT_EQ(viewer.markerCol[0], reading.nearestCol) << x << "," << y;
+                EXPECT_EQ(viewer.markerRow[0], reading.nearestRow) << x << "," << y;
+                marked++;
+            }
+        }
+        EXPECT_GT(marked, 200);
+        EXPECT_GT(border, 0);
+    }
+}
+
+// Nothing is read where nothing is drawn: a grid too short for the drawer, the patch's last
+// column of quads, which no strip reaches, and a pointer outside the window.
+TEST_F(ReadoutTest, NothingWhereNothingIsDrawn) {
+    PointerReading reading;
+    setScene(7, 6, 0, 0, 7, 6, 0);
+    viewer.zoom = -150.0f;
+    for (int y = 5; y < WINDOW; y += 20) {
+        for (int x = 5; x < WINDOW; x += 20) {
+            readPointer(x, y, &reading);
+            ASSERT_FALSE(reading.onBody) << x << "," << y;
+        }
+    }
+
+    setScene(20, 20, 0, 5, 7, 46, 44);
+    viewer.zoom = -250.0f;
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(project(inside(18, 10, 1, 1), &x, &y));
+    readPointer(x, y, &reading);
+    EXPECT_FALSE(reading.onBody);
+    ASSERT_TRUE(project(inside(17, 10, 1, 1), &x, &y));
+    readPointer(x, y, &reading);
+    EXPECT_TRUE(reading.onBody);
+
+    // Close enough that the globe fills the window: its edge pixels read, beyond them nothing.
+    setScene(72, 37, 1, -180, 180, 90, -90);
+    viewer.zoom = -60.0f;
+    struct Pixel {
+        int x, y;
+        bool inWindow;
+    };
+    const Pixel pixels[] = {{0, 320, true},      {WINDOW - 1, 320, true}, {320, 0, true},
+                            {-1, 320, false},    {WINDOW, 320, false},    {320, -1, false},
+                            {320, WINDOW, false}};
+    for (const Pixel& p : pixels) {
+        readPointer(p.x, p.y, &reading);
+        EXPECT_EQ(reading.onBody, p.inWindow) << p.x << "," << p.y;
     }
 }
 

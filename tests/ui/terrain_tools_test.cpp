@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/profile_csv.h"
+#include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/trackball.h"
 #include "tests/ui/ui_fixture.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int WINDOW = 640;
 constexpr float X_AXIS[3] = {1.0f, 0.0f, 0.0f};
 
-// A 12 x 10 patch facing the viewer from the start view, heights rising to the east, one
+// A 12 x 14 patch facing the viewer from the start view, heights rising to the east, one
 // point without data; the pointer over its middle.
 class TerrainToolsTest : public UiTest {
    protected:
@@ -25,7 +26,7 @@ class TerrainToolsTest : public UiTest {
         UiTest::SetUp();
         memset(noDataCells, 0, sizeof noDataCells);
         viewer.gridCols = 12;
-        viewer.gridRows = 10;
+        viewer.gridRows = 14;
         viewer.sphereFlag = 0;
         viewer.areaWest = viewer.exactWest = -6;
         viewer.areaEast = viewer.exactEast = 6;
@@ -34,11 +35,15 @@ class TerrainToolsTest : public UiTest {
         viewer.heightMin = 100.0f;
         viewer.heightMax = 1100.0f;
         viewer.verticalScale = 4.0f;
-        for (int c = 0; c < 12; c++)
-            for (int r = 0; r < 10; r++)
+        for (int c = 0; c < 12; c++) {
+            for (int r = 0; r < 14; r++) {
                 cells[cellIndex(c, r)].height = static_cast<int16_t>(90 * c);
+                sourceHeights[cellIndex(c, r)] = static_cast<int16_t>(90 * c + 100);
+            }
+        }
         noDataCells[cellIndex(3, 3)] = 1;
         buildVertexPositions(1.0f);
+        buildStripIndices(1);
         viewer.trackballWidth = WINDOW;
         viewer.trackballHeight = WINDOW;
         viewer.frustumHalfWidth = 0.245f;
@@ -107,6 +112,7 @@ TEST_F(TerrainToolsTest, ReadingIsTakenAgainOnlyWhenItsInputsChange) {
         {"frustum", [] { viewer.frustumHalfHeight = 0.2f; }},
         {"zoom", [] { viewer.zoom += 4.0f; }},
         {"relief", [] { viewer.verticalScale *= 2.0f; }},
+        {"strips", [] { buildStripIndices(2); }},
         {"body rotation", [] { foldSpin(viewer.objectTrackball.matrix, 1.0f, X_AXIS); }},
     };
     for (const Change& change : changes) {

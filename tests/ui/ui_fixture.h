@@ -26,7 +26,7 @@ class UiTest : public ::testing::Test {
         viewer.lightPosition[2] = 100.0f;
         memset(cells, 0, sizeof cells);
         memset(colours, 0, sizeof colours);
-        memset(pickColours, 0, sizeof pickColours);
+        memset(sourceHeights, 0, sizeof sourceHeights);
         char pattern[] = "/tmp/ulvaro-ui-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = std::string(pattern) + "/";

@@ -13,13 +13,15 @@
 
 namespace {
 
-// Each case: the grid, the window, the view, and the bounds the window should show.
+// Each case: the grid, the window and the view. With centres the bounds are exact ones, as
+// an import's: points at the cells' centres, a patch in the ground's proportions.
 struct Scene {
     const char* what;
     int cols, rows, sphere;
-    int west, east, north, south;
+    double west, east, north, south;
     int width, height;           // window pixels
     float lng, lat, roll, zoom;  // the view: turned to face lng, lat, then rolled
+    bool centres;
 };
 
 class ViewRegionTest : public UiTest {
@@ -28,7 +30,12 @@ class ViewRegionTest : public UiTest {
         viewer.gridCols = s.cols;
         viewer.gridRows = s.rows;
         viewer.sphereFlag = s.sphere;
-        setArea(s.west, s.east, s.north, s.south);
+        if (s.centres) {
+            setCellArea(s.west, s.east, s.north, s.south);
+        } else {
+            setArea(static_cast<int>(s.west), static_cast<int>(s.east), static_cast<int>(s.north),
+                    static_cast<int>(s.south));
+        }
         viewer.wholeGlobe = s.sphere == 1 && s.east - s.west == 360 && s.north - s.south == 180;
         // Flat ground: the positions lie on the sphere or the plane the region is worked out on.
         viewer.heightMax = 0.0f;
@@ -48,41 +55,55 @@ class ViewRegionTest : public UiTest {
         multiplyMatrices(rz, m, viewer.objectTrackball.matrix);
     }
 
-    // Every grid point drawn inside the window and facing the eye, projected as OpenGL
-    // does; their bounds, longitudes unwrapped around centre.
+    // Every point of the drawn grid inside the window and facing the eye, projected as OpenGL
+    // does: the grid's points and, so that no thin corner of the view slips between them, a
+    // few more across each of its quads; their bounds, longitudes unwrapped around centre.
     bool bruteForce(double centre, double* west, double* east, double* north, double* south) {
         const float* m = viewer.objectTrackball.matrix;
+        constexpr int STEPS = 4;
         bool any = false;
-        for (int c = 0; c < viewer.gridCols; c++) {
-            for (int r = 0; r < viewer.gridRows; r++) {
-                const Position& p = positions[cellIndex(c, r)];
-                const double ex = m[0] * p.x + m[4] * p.y + m[8] * p.z;
-                const double ey = m[1] * p.x + m[5] * p.y + m[9] * p.z;
-                const double ez = m[2] * p.x + m[6] * p.y + m[10] * p.z + viewer.zoom;
-                const double depth = -ez;
-                if (depth < 1.0 || depth > 400.0) continue;
-                if (std::fabs(ex / (depth * viewer.frustumHalfWidth)) > 1.0 ||
-                    std::fabs(ey / (depth * viewer.frustumHalfHeight)) > 1.0) {
-                    continue;
+        for (int c = 0; c + 1 < viewer.gridCols; c++) {
+            for (int r = 0; r + 1 < viewer.gridRows; r++) {
+                const Position& p00 = positions[cellIndex(c, r)];
+                const Position& p10 = positions[cellIndex(c + 1, r)];
+                const Position& p01 = positions[cellIndex(c, r + 1)];
+                const Position& p11 = positions[cellIndex(c + 1, r + 1)];
+                for (int i = 0; i <= STEPS; i++) {
+                    for (int j = 0; j <= STEPS; j++) {
+                        const double a = static_cast<double>(i) / STEPS;
+                        const double b = static_cast<double>(j) / STEPS;
+                        const double w[4] = {(1 - a) * (1 - b), a * (1 - b), (1 - a) * b, a * b};
+                        const double x = w[0] * p00.x + w[1] * p10.x + w[2] * p01.x + w[3] * p11.x;
+                        const double y = w[0] * p00.y + w[1] * p10.y + w[2] * p01.y + w[3] * p11.y;
+                        const double z = w[0] * p00.z + w[1] * p10.z + w[2] * p01.z + w[3] * p11.z;
+                        const double ex = m[0] * x + m[4] * y + m[8] * z;
+                        const double ey = m[1] * x + m[5] * y + m[9] * z;
+                        const double ez = m[2] * x + m[6] * y + m[10] * z + viewer.zoom;
+                        const double depth = -ez;
+                        if (depth < 1.0 || depth > 400.0) continue;
+                        if (std::fabs(ex / (depth * viewer.frustumHalfWidth)) > 1.0 ||
+                            std::fabs(ey / (depth * viewer.frustumHalfHeight)) > 1.0) {
+                            continue;
+                        }
+                        // On the sphere, facing the eye: the eye lies above the tangent plane.
+                        if (viewer.sphereFlag == 1 &&
+                            -(ex * ex + ey * ey + ez * (ez - viewer.zoom)) <= 0.0) {
+                            continue;
+                        }
+                        const double lng =
+                            centre + std::remainder(gridLongitude(c + a) - centre, 360.0);
+                        const double lat = gridLatitude(r + b);
+                        if (!any) {
+                            *west = *east = lng;
+                            *north = *south = lat;
+                            any = true;
+                        }
+                        *west = std::min(*west, lng);
+                        *east = std::max(*east, lng);
+                        *north = std::max(*north, lat);
+                        *south = std::min(*south, lat);
+                    }
                 }
-                if (viewer.sphereFlag == 1) {
-                    // Facing the eye: the eye lies above the point's tangent plane.
-                    const double toEye[3] = {-ex, -ey, -ez};
-                    const double normal[3] = {ex, ey, ez - viewer.zoom};
-                    if (toEye[0] * normal[0] + toEye[1] * normal[1] + toEye[2] * normal[2] <= 0.0)
-                        continue;
-                }
-                const double lng = centre + std::remainder(gridLongitude(c) - centre, 360.0);
-                const double lat = gridLatitude(r);
-                if (!any) {
-                    *west = *east = lng;
-                    *north = *south = lat;
-                    any = true;
-                }
-                *west = std::min(*west, lng);
-                *east = std::max(*east, lng);
-                *north = std::max(*north, lat);
-                *south = std::min(*south, lat);
             }
         }
         return any;
@@ -91,19 +112,29 @@ class ViewRegionTest : public UiTest {
 
 TEST_F(ViewRegionTest, TheBoundsHoldEveryGridPointInViewAndNoMoreThanACellBesides) {
     const Scene scenes[] = {
-        {"patch, start view", 120, 100, 0, 10, 12, 5, 3, 640, 640, 0, 0, 0, -200},
-        {"patch, zoomed in", 120, 100, 0, 10, 12, 5, 3, 640, 640, 0, 0, 0, -100},
+        {"patch, start view", 120, 100, 0, 10, 12, 5, 3, 640, 640, 0, 0, 0, -200, false},
+        {"patch, zoomed in", 120, 100, 0, 10, 12, 5, 3, 640, 640, 0, 0, 0, -100, false},
         {"patch, zoomed in off centre in a wide window", 120, 100, 0, 10, 12, 5, 3, 800, 500, 25,
-         -10, 0, -90},
-        {"patch, tilted and rolled", 140, 90, 0, -3, 3, 2, -2, 640, 480, 10, 40, 30, -120},
-        {"patch seen past its edge", 120, 100, 0, 10, 12, 5, 3, 640, 640, 60, 20, 0, -150},
-        {"globe, start view", 180, 91, 1, -180, 180, 90, -90, 640, 640, 0, 0, 0, -200},
-        {"globe, close to the equator", 180, 91, 1, -180, 180, 90, -90, 640, 640, 70, 10, 0, -80},
-        {"globe, across its seam", 180, 91, 1, -180, 180, 90, -90, 640, 640, 178, -20, 25, -75},
-        {"globe, a pole in view", 180, 91, 1, -180, 180, 90, -90, 640, 640, 30, -80, 0, -90},
+         -10, 0, -90, false},
+        {"patch, tilted and rolled", 140, 90, 0, -3, 3, 2, -2, 640, 480, 10, 40, 30, -120, false},
+        {"patch seen past its edge", 120, 100, 0, 10, 12, 5, 3, 640, 640, 60, 20, 0, -150, false},
+        {"globe, start view", 180, 91, 1, -180, 180, 90, -90, 640, 640, 0, 0, 0, -200, false},
+        {"globe, close to the equator", 180, 91, 1, -180, 180, 90, -90, 640, 640, 70, 10, 0, -80,
+         false},
+        {"globe, across its seam", 180, 91, 1, -180, 180, 90, -90, 640, 640, 178, -20, 25, -75,
+         false},
+        {"globe, a pole in view", 180, 91, 1, -180, 180, 90, -90, 640, 640, 30, -80, 0, -90, false},
         {"globe from 0 to 360 in a tall window", 180, 91, 1, 0, 360, 90, -90, 400, 700, 300, 35, 0,
-         -70},
-        {"partial sphere", 120, 100, 1, 20, 80, 60, 10, 640, 640, 30, -30, 0, -120},
+         -70, false},
+        {"partial sphere", 120, 100, 1, 20, 80, 60, 10, 640, 640, 30, -30, 0, -120, false},
+        {"patch of cells, north of the tropics, zoomed in", 300, 200, 0, -84.41, -84.08, 36.73,
+         36.45, 640, 640, 15, 10, 0, -90, true},
+        {"patch of cells, a wide window, turned", 160, 200, 0, 10.0, 10.8, 60.5, 59.5, 900, 500,
+         -20, 30, 40, -110, true},
+        {"globe of cells, a pole in view", 180, 90, 1, -180, 180, 90, -90, 640, 640, 100, 75, 0,
+         -85, true},
+        {"partial sphere of cells", 120, 100, 1, 20.5, 80.5, 60.25, 10.25, 640, 640, 40, -20, 10,
+         -100, true},
     };
     for (const Scene& s : scenes) {
         SCOPED_TRACE(s.what);
@@ -115,11 +146,12 @@ TEST_F(ViewRegionTest, TheBoundsHoldEveryGridPointInViewAndNoMoreThanACellBeside
         ASSERT_TRUE(bruteForce(0.5 * (region.west + region.east), &west, &east, &north, &south));
         const double cellWidth = std::fabs(viewer.exactEast - viewer.exactWest) / s.cols;
         const double cellHeight = std::fabs(viewer.exactNorth - viewer.exactSouth) / s.rows;
-        // The grid's points lie a cell apart: the bounds reach past the outermost in view by
-        // no more than a cell, and never fall short of them (but for the body rotation's
-        // single precision).
-        const double slackX = 1e-3 * cellWidth;
-        const double slackY = 1e-3 * cellHeight;
+        // The bounds reach past the outermost drawn point in view by no more than a cell (a
+        // half at the grid's edge, where points stand at the cells' centres, and a quarter
+        // between the samples), and never fall short of them, but for the body rotation's
+        // single precision and the chords of the sphere's quads.
+        const double slackX = 0.02 * cellWidth;
+        const double slackY = 0.02 * cellHeight;
         EXPECT_LE(region.west, west + slackX);
         EXPECT_GE(region.west, west - cellWidth - slackX);
         EXPECT_GE(region.east, east - slackX);
@@ -135,7 +167,8 @@ TEST_F(ViewRegionTest, TheBoundsHoldEveryGridPointInViewAndNoMoreThanACellBeside
 
 TEST_F(ViewRegionTest, NothingInViewIsNoRegion) {
     const Scene scenes[] = {
-        {"partial sphere on the far side", 60, 50, 1, 20, 80, 60, 10, 640, 640, 230, 0, 0, -100},
+        {"partial sphere on the far side", 60, 50, 1, 20, 80, 60, 10, 640, 640, 230, 0, 0, -100,
+         false},
     };
     for (const Scene& s : scenes) {
         SCOPED_TRACE(s.what);

@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 #include "app/viewer_state.h"
+#include "data/scene.h"
 
 float importValues[IMPORT_POINTS];
 uint8_t importValid[IMPORT_POINTS];
@@ -356,12 +357,13 @@ void orientTexture(int cols, int rows, bool flipRows, bool flipCols) {
     }
 }
 
-int chooseExaggeration(int lowest, int highest, const ImportArea& area, bool sphere) {
+int chooseExaggeration(int lowest, int highest, double groundKm, bool sphere) {
     const double range = static_cast<double>(highest) - lowest;
     if (range <= 0.0) return 1;
-    // Scene units per unit of exaggeration, as the viewer works out its vertical scale.
-    const double perUnit = sphere ? range * 0.7853981635 / 58900.0
-                                  : range / ((area.north - area.south) * 58900.0) * 100.0;
+    // Scene units per unit of exaggeration, as the viewer works out its vertical scale: on the
+    // patch the relief at the scale of the ground.
+    const double perUnit =
+        sphere ? range * 0.7853981635 / 58900.0 : range * PATCH_SIZE / (groundKm * 1000.0);
     const double wanted = (sphere ? 4.0 : 6.0) / perUnit;
     const long e = std::lround(wanted);
     return e < 1 ? 1 : (e > 1000 ? 1000 : static_cast<int>(e));

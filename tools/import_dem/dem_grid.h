@@ -156,8 +156,9 @@ bool hasControlCharacter(const char* text);
 void orientTexture(int cols, int rows, bool flipRows, bool flipCols);
 
 // An exaggeration that makes the relief stand out: about 4 units on the 45-unit sphere, about
-// 6 units on the 100-unit flat patch. At least 1.
-int chooseExaggeration(int lowest, int highest, const ImportArea& area, bool sphere);
+// 6 units on the flat patch, whose longer side of groundKm the viewer draws 100 units long.
+// At least 1.
+int chooseExaggeration(int lowest, int highest, double groundKm, bool sphere);
 
 // Prints importFailPrefix and the message on standard error and exits with status 1. The
 // prefix names the program that imports: "import_dem: " unless that program sets another.

@@ -122,7 +122,9 @@ void describeBody(OGRSpatialReferenceH srs, HeightSource* out) {
     out->hasRadius = true;
     out->radiusKm = meanRadiusKm(a, b);
     const char* datum = OSRGetAttrValue(srs, "DATUM", 0);
-    snprintf(out->datum, sizeof out->datum, "%s", datum != nullptr ? datum : "an unnamed datum");
+    snprintf(out->datum, sizeof out->datum, "%s", datum != nullptr ? datum : "");
+    const char* ellipsoid = OSRGetAttrValue(srs, "SPHEROID", 0);
+    snprintf(out->ellipsoid, sizeof out->ellipsoid, "%s", ellipsoid != nullptr ? ellipsoid : "");
 }
 
 // A band unit wins over the vertical coordinate system's; a source with neither is in metres.

@@ -32,12 +32,13 @@ struct HeightSource {
     bool hasRange;  // lowest and highest are known; the importer takes them from the values read
     double lowest;  // of the stored values
     double highest;
-    HeightUnit unit;    // of the stored values, after scale and offset
-    char unitName[64];  // as the source names it; empty when it names none
-    bool unitFromCrs;   // the unit came from a vertical coordinate system
-    bool hasRadius;     // the source names an ellipsoid
-    double radiusKm;    // its mean radius
-    char datum[64];     // its datum's name
+    HeightUnit unit;     // of the stored values, after scale and offset
+    char unitName[64];   // as the source names it; empty when it names none
+    bool unitFromCrs;    // the unit came from a vertical coordinate system
+    bool hasRadius;      // the source names an ellipsoid
+    double radiusKm;     // its mean radius
+    char datum[64];      // its datum's name
+    char ellipsoid[64];  // its ellipsoid's name
 };
 
 // Opens the source and describes it; refuses what GDAL cannot open or a raster with no band,

@@ -23,6 +23,7 @@
 #include "data/file_stamps.h"
 #include "data/heights.h"
 #include "data/launch.h"
+#include "data/loader.h"
 #include "data/texture_map.h"
 #include "tools/import_dem/dem_files.h"
 #include "tools/import_dem/dem_grid.h"
@@ -204,12 +205,19 @@ void printHeights(const HeightSource& source, const SourceExtent& extent, bool w
     printf("Extent     longitude %.4f to %.4f, latitude %.4f to %.4f%s%s%s\n", extent.west,
            extent.east, extent.south, extent.north, extent.southUp ? ", stored south-up" : "",
            extent.eastLeft ? ", stored east-left" : "", wholeGlobe ? " (whole globe)" : "");
-    const char* way = cols > source.width || rows > source.height ? "interpolated" : "averaged";
-    if (sampledRead) way = "sampled";
-    if (source.referencing == Referencing::projected) {
-        way = sampledRead ? "reprojected from a sample" : "reprojected";
+    if (source.referencing != Referencing::projected && !sampledRead && cols == readWidth &&
+        rows == readHeight) {
+        printf("Grid       %d x %d points, read as the source stores them, not resampled\n", cols,
+               rows);
+    } else {
+        const char* way = cols > readWidth || rows > readHeight ? "interpolated" : "averaged";
+        if (sampledRead) way = "sampled";
+        if (source.referencing == Referencing::projected) {
+            way = sampledRead ? "reprojected from a sample" : "reprojected";
+        }
+        printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows, way, readWidth,
+               readHeight);
     }
-    printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows, way, readWidth, readHeight);
     printf("Heights    %d to %d m, median %d m (stored x %g %+g m)\n", report.lowest,
            report.highest, report.median, scale, offset);
     printf("No data    %lld cells, kept as NoData (stored as %d)\n", report.noDataCells,
@@ -346,15 +354,46 @@ void trimToData(SourceExtent* extent, int* cols, int* rows) {
     *rows = height < 2 ? 2 : height;
 }
 
-// The radius of the body, from the source's ellipsoid or the viewer's default.
+// What the source's datum and ellipsoid go by: the datum's own name where it has one, else
+// the ellipsoid's ("GRS 1980" for a datum GDAL calls "D_unknown").
+const char* datumName(const HeightSource& source) {
+    static char name[96];
+    const char* datum = source.datum;
+    if (datum[0] != '\0' && strcasestr(datum, "unknown") == nullptr &&
+        strcasestr(datum, "not specified") == nullptr &&
+        strcasestr(datum, "not_specified") == nullptr) {
+        return datum;
+    }
+    if (source.ellipsoid[0] == '\0') return "its datum";
+    snprintf(name, sizeof name, "the %s ellipsoid", source.ellipsoid);
+    return name;
+}
+
+// The radius of the body, from the command line, the source's ellipsoid or the viewer's
+// default, and where it came from.
 double bodyRadius(const HeightSource& source) {
+    if (options.hasRadius) {
+        printf("Body       mean radius %.1f km", options.radiusKm);
+        if (options.body != nullptr) {
+            printf(", %s's, from --body", options.body);
+        } else {
+            printf(", from --radius");
+        }
+        if (source.hasRadius) {
+            printf(" (the source's ellipsoid has %.1f km)", source.radiusKm);
+        }
+        printf("\n");
+        return options.radiusKm;
+    }
     if (source.hasRadius) {
-        printf("Body       mean radius %.1f km, of the ellipsoid of %s\n", source.radiusKm,
-               source.datum);
+        printf("Body       mean radius %.1f km, of the source's ellipsoid, %s\n", source.radiusKm,
+               source.ellipsoid[0] != '\0' ? source.ellipsoid : "unnamed");
         return source.radiusKm;
     }
-    printf("Body       mean radius %.1f km, the Mars default: %s names no ellipsoid\n",
-           DEFAULT_RADIUS_KM, options.source);
+    printf(
+        "Body       mean radius %.1f km, the Mars default: %s names no ellipsoid; give --radius "
+        "or --body for another body\n",
+        DEFAULT_RADIUS_KM, options.source);
     return DEFAULT_RADIUS_KM;
 }
 
@@ -435,7 +474,7 @@ void runImport(const ImportOptions& given) {
     if (options.hasWindow) openWindow(source, warped, &extent, &read, &cols, &rows);
     if (warped) {
         printf("Reproject  from %s to longitude and latitude on %s\n", source.projection,
-               source.hasRadius ? source.datum : "its datum");
+               datumName(source));
         if (cols == 0) chooseGridSize(source.width, source.height, false, &cols, &rows);
         sampledRead = readHeightBand(extent, cols, rows);
         if (!options.hasArea && !options.hasWindow) trimToData(&extent, &cols, &rows);
@@ -474,32 +513,6 @@ void runImport(const ImportOptions& given) {
     const double radiusKm = bodyRadius(source);
 
     const ImportArea area = roundAreaOutward(extent, wholeGlobe);
-    int low = report.lowest;
-    int mid = report.median;
-    int high = report.highest;
-    if (options.hasThresholds) {
-        low = static_cast<int>(std::lround(options.thresholds[0]));
-        mid = static_cast<int>(std::lround(options.thresholds[1]));
-        high = static_cast<int>(std::lround(options.thresholds[2]));
-    }
-    // The viewer's colouring divides by the gaps between the thresholds.
-    if (mid <= low) mid = low + 1;
-    if (high <= mid) high = mid + 1;
-    const int exaggeration = options.exaggeration > 0
-                                 ? options.exaggeration
-                                 : chooseExaggeration(report.lowest, report.highest, area, sphere);
-    printf("Area       west %d, east %d, north %d, south %d, as a %s\n", area.west, area.east,
-           area.north, area.south, sphere ? "sphere" : "flat patch");
-    printf("Launch     thresholds %d %d %d, %s, exaggeration %d\n", low, mid, high,
-           options.seaLevel == -32000 ? "no sea" : "sea level set", exaggeration);
-
-    if (options.texture != nullptr) {
-        bool flipRows = false;
-        bool flipCols = false;
-        readTextureImage(options.texture, cols, rows, &flipRows, &flipCols);
-        orientTexture(cols, rows, flipRows, flipCols);
-    }
-
     DescriptionExtras extras = {};
     // A whole globe is exactly 360 by 180 degrees; elsewhere the poles still bound latitudes
     // that arrive a rounding error past them.
@@ -513,6 +526,36 @@ void runImport(const ImportOptions& given) {
     extras.hasNoData = report.noDataCells > 0;
     extras.noData = IMPORT_NODATA;
     snprintf(extras.unit, sizeof extras.unit, "%s", source.unit.word);
+    int low = report.lowest;
+    int mid = report.median;
+    int high = report.highest;
+    if (options.hasThresholds) {
+        low = static_cast<int>(std::lround(options.thresholds[0]));
+        mid = static_cast<int>(std::lround(options.thresholds[1]));
+        high = static_cast<int>(std::lround(options.thresholds[2]));
+    }
+    // The viewer's colouring divides by the gaps between the thresholds.
+    if (mid <= low) mid = low + 1;
+    if (high <= mid) high = mid + 1;
+    double eastWest = 0.0;
+    double northSouth = 0.0;
+    groundExtentKm(extras.west, extras.east, extras.north, extras.south, radiusKm, &eastWest,
+                   &northSouth);
+    const int exaggeration = options.exaggeration > 0
+                                 ? options.exaggeration
+                                 : chooseExaggeration(report.lowest, report.highest,
+                                                      std::fmax(eastWest, northSouth), sphere);
+    printf("Area       west %d, east %d, north %d, south %d, as a %s\n", area.west, area.east,
+           area.north, area.south, sphere ? "sphere" : "flat patch");
+    printf("Launch     thresholds %d %d %d, %s, exaggeration %d\n", low, mid, high,
+           options.seaLevel == -32000 ? "no sea" : "sea level set", exaggeration);
+
+    if (options.texture != nullptr) {
+        bool flipRows = false;
+        bool flipCols = false;
+        readTextureImage(options.texture, cols, rows, &flipRows, &flipCols);
+        orientTexture(cols, rows, flipRows, flipCols);
+    }
 
     char dataDir[PATH_MAX];
     prepareDataFolder(viewerDir, dataDir);

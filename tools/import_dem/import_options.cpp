@@ -1,5 +1,7 @@
 #include "tools/import_dem/import_options.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -21,6 +23,8 @@ constexpr double HIGHEST_HEIGHT = 32767.0;
 // The viewer lowers the sea to 500 m below its level, still in 16 bits; -32000 is no sea.
 constexpr int LOWEST_SEA = -32000;
 constexpr int HIGHEST_EXAGGERATION = 1000;
+// Well past the largest planet's: a bigger number is a slip of the unit.
+constexpr double HIGHEST_RADIUS_KM = 1.0e6;
 
 // The sentence, written into text.
 const char* sentence(char* text, size_t cap, const char* format, ...)
@@ -149,6 +153,28 @@ const char* parseSizeOption(const char* option, const char* text, int* cols, int
     return nullptr;
 }
 
+const char* const BODY_NAMES = "Mercury, Venus, Earth, Moon, Mars";
+
+bool setBodyRadius(ImportOptions* options, const char* name) {
+    // Volumetric mean radii, km.
+    struct Body {
+        const char* name;
+        double radiusKm;
+    };
+    static const Body bodies[] = {
+        {"Mercury", 2439.7}, {"Venus", 6051.8}, {"Earth", 6371.0},
+        {"Moon", 1737.4},    {"Mars", 3389.5},
+    };
+    for (const Body& body : bodies) {
+        if (strcasecmp(name, body.name) != 0) continue;
+        options->hasRadius = true;
+        options->radiusKm = body.radiusKm;
+        options->body = body.name;
+        return true;
+    }
+    return false;
+}
+
 ImportOptions defaultImportOptions() {
     ImportOptions o = {};
     o.viewerDir = ".";
@@ -226,6 +252,10 @@ const char* importOptionsProblem(const ImportOptions& o, char* text, size_t cap)
     }
     if (!(o.readLimit >= 1.0)) {
         return sentence(text, cap, "--read-limit %g must be at least 1 cell", o.readLimit);
+    }
+    if (o.hasRadius && !(o.radiusKm > 0.0 && o.radiusKm <= HIGHEST_RADIUS_KM)) {
+        return sentence(text, cap, "--radius %g is not a radius in km, above 0 and at most %g",
+                        o.radiusKm, HIGHEST_RADIUS_KM);
     }
     if (o.exaggeration < 0 || o.exaggeration > HIGHEST_EXAGGERATION) {
         return sentence(text, cap, "--exaggeration %d is outside 1 to %d", o.exaggeration,

@@ -28,6 +28,9 @@ struct ImportOptions {
     int seaLevel;      // -32000: no sea
     int exaggeration;  // 0: chosen
     int shape;         // -1 chosen, 0 flat, 1 sphere
+    bool hasRadius;    // the body's mean radius is given, not the source's ellipsoid's
+    double radiusKm;
+    const char* body;  // the body radiusKm is the mean radius of, or nullptr for a bare radius
     const char* texture;
     const char* makeCull;
     bool noCull;
@@ -70,6 +73,12 @@ const char* parseRealsOption(const char* option, const char* text, int count, do
 // A grid size "COLSxROWS", each side 2 to MAX_GRID.
 const char* parseSizeOption(const char* option, const char* text, int* cols, int* rows,
                             char* problem, size_t cap);
+// The bodies --body names, as they are written, for messages.
+extern const char* const BODY_NAMES;
+
+// Sets the radius to the mean radius of the body named (Mercury, Venus, Earth, Moon or Mars, in
+// any case) and body to its name as written here; false for any other name.
+bool setBodyRadius(ImportOptions* options, const char* name);
 
 // What is wrong with the options, as a sentence naming the option and its value, or nullptr.
 // Every number must keep to what the viewer's grid and launch file hold, and every path and

@@ -32,6 +32,9 @@ const char* const USAGE =
     "      --sea H             sea level in metres (default: no sea)\n"
     "  -x, --exaggeration N    vertical exaggeration (default: chosen to show the relief)\n"
     "      --sphere, --flat    the shape (default: a sphere for a whole globe, else flat)\n"
+    "      --radius KM         the body's mean radius, for distances (default: that of the\n"
+    "                          source's ellipsoid, else Mars's 3397 km)\n"
+    "      --body NAME         the radius of Mercury, Venus, Earth, Moon or Mars\n"
     "  -t, --texture IMAGE     8-bit colour image of the same area, for the texture map\n"
     "      --make-cull PATH    the cull table maker (default: make_cull beside import_dem)\n"
     "      --no-cull           do not make a cull table\n"
@@ -70,6 +73,8 @@ void parseOptions(int argc, char** argv) {
         SEA,
         SPHERE,
         FLAT,
+        RADIUS,
+        BODY,
         MAKE_CULL,
         NO_CULL,
         READ_LIMIT
@@ -87,6 +92,8 @@ void parseOptions(int argc, char** argv) {
         {"exaggeration", required_argument, nullptr, 'x'},
         {"sphere", no_argument, nullptr, SPHERE},
         {"flat", no_argument, nullptr, FLAT},
+        {"radius", required_argument, nullptr, RADIUS},
+        {"body", required_argument, nullptr, BODY},
         {"texture", required_argument, nullptr, 't'},
         {"make-cull", required_argument, nullptr, MAKE_CULL},
         {"no-cull", no_argument, nullptr, NO_CULL},
@@ -147,6 +154,18 @@ void parseOptions(int argc, char** argv) {
                 break;
             case FLAT:
                 options.shape = 0;
+                break;
+            case RADIUS:
+                if (options.hasRadius) usageFail("give --radius or --body, once");
+                options.hasRadius = true;
+                check(parseRealOption("--radius", optarg, &options.radiusKm, problem,
+                                      sizeof problem));
+                break;
+            case BODY:
+                if (options.hasRadius) usageFail("give --radius or --body, once");
+                if (!setBodyRadius(&options, optarg)) {
+                    usageFail("--body knows %s, not \"%s\"", BODY_NAMES, optarg);
+                }
                 break;
             case 't':
                 options.texture = optarg;
