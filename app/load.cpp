@@ -31,29 +31,36 @@ void buildTerrain() {
 
 namespace {
 
-// What a reload keeps of the user's own choices: applied after the loader's start values and
-// the preset, before anything is built from them.
+// What a reload keeps: the state before it.
 const ViewerState* keptChoices = nullptr;
 
+// One field of `viewer` as it was before the reload; an array field whole.
+template <typename T>
+void keepField(T ViewerState::*field) {
+    viewer.*field = keptChoices->*field;
+}
+template <typename T, size_t N>
+void keepField(T (ViewerState::*field)[N]) {
+    memcpy(viewer.*field, keptChoices->*field, sizeof(T) * N);
+}
+template <typename... Fields>
+void keepFields(Fields... fields) {
+    (keepField(fields), ...);
+}
+
+// The user's own choices, applied after the loader's start values and the preset, before
+// anything is built from them.
 void applyKeptChoices() {
     if (keptChoices == nullptr) return;
-    const ViewerState& k = *keptChoices;
-    viewer.hudMode = k.hudMode;
-    viewer.drawMode = k.drawMode;
-    viewer.primitive = k.primitive;
-    viewer.lightingOn = k.lightingOn;
-    viewer.specularOn = k.specularOn;
-    viewer.directionalLight = k.directionalLight;
-    viewer.autoResolution = k.autoResolution;
-    viewer.targetResolution = k.targetResolution;
-    viewer.resolution = k.resolution;
-    viewer.normalFactor = k.normalFactor;
-    viewer.contoursOn = k.contoursOn;
-    viewer.contourInterval = k.contourInterval;
+    using V = ViewerState;
+    keepFields(&V::hudMode, &V::drawMode, &V::primitive, &V::lightingOn, &V::specularOn,
+               &V::directionalLight, &V::autoResolution, &V::targetResolution, &V::resolution,
+               &V::normalFactor, &V::contoursOn, &V::contourInterval);
     // The texture map belongs to the dataset it came with.
-    if (k.colourScale >= 0 && k.colourScale <= 8) viewer.colourScale = k.colourScale;
+    const int scale = keptChoices->colourScale;
+    if (scale >= 0 && scale <= 8) viewer.colourScale = scale;
     // The rates run on from frame counts the loader's start values would put back to zero.
-    viewer.framesCounted = k.framesCounted;
+    keepField(&V::framesCounted);
 }
 
 }  // namespace
@@ -104,75 +111,32 @@ void loadDataset(const char* heightPath) {
 void reloadTerrain() {
     static ViewerState kept;
     kept = viewer;
+    keptChoices = &kept;
     viewer = ViewerState{};
     setStartValues();
-    // Start-up's part, as the caller set it for the new dataset.
-    memcpy(viewer.exeDir, kept.exeDir, sizeof viewer.exeDir);
-    memcpy(viewer.datasetName, kept.datasetName, sizeof viewer.datasetName);
-    memcpy(viewer.dataDir, kept.dataDir, sizeof viewer.dataDir);
-    viewer.launchLow = kept.launchLow;
-    viewer.launchMid = kept.launchMid;
-    viewer.launchHigh = kept.launchHigh;
-    viewer.seaLevel = kept.seaLevel;
-    viewer.exaggeration = kept.exaggeration;
-    viewer.gridCols = kept.gridCols;
-    viewer.gridRows = kept.gridRows;
-    viewer.sphereFlag = kept.sphereFlag;
-    memcpy(viewer.heightExt, kept.heightExt, sizeof viewer.heightExt);
-    memcpy(viewer.screenshotDir, kept.screenshotDir, sizeof viewer.screenshotDir);
-    viewer.makeShotFolder = kept.makeShotFolder;
-    memcpy(viewer.settingsPath, kept.settingsPath, sizeof viewer.settingsPath);
-    memcpy(viewer.descriptionPath, kept.descriptionPath, sizeof viewer.descriptionPath);
-    memcpy(viewer.heightPath, kept.heightPath, sizeof viewer.heightPath);
-    memcpy(viewer.texturePath, kept.texturePath, sizeof viewer.texturePath);
-    memcpy(viewer.cullPath, kept.cullPath, sizeof viewer.cullPath);
-    memcpy(viewer.exportPath, kept.exportPath, sizeof viewer.exportPath);
-    viewer.modelSizeMm = kept.modelSizeMm;
-    viewer.bodyName = kept.bodyName;
-    viewer.terrainKeys = kept.terrainKeys;
-    // File mode's files and levels, which the caller keeps.
-    memcpy(viewer.files, kept.files, sizeof viewer.files);
-    viewer.fileCount = kept.fileCount;
-    viewer.fileIndex = kept.fileIndex;
-    memcpy(viewer.levels, kept.levels, sizeof viewer.levels);
-    viewer.levelCount = kept.levelCount;
-    // The settings file's, read once at start-up.
-    memcpy(viewer.backgroundColour, kept.backgroundColour, sizeof viewer.backgroundColour);
-    viewer.turnFrames = kept.turnFrames;
-    // The window and the renderer's state of it, which the dataset does not touch.
-    viewer.frustumHalfWidth = kept.frustumHalfWidth;
-    viewer.frustumHalfHeight = kept.frustumHalfHeight;
-    viewer.windowedWidth = kept.windowedWidth;
-    viewer.windowedHeight = kept.windowedHeight;
-    viewer.trackballWidth = kept.trackballWidth;
-    viewer.trackballHeight = kept.trackballHeight;
-    viewer.fullScreen = kept.fullScreen;
-    viewer.savedWindowX = kept.savedWindowX;
-    viewer.savedWindowY = kept.savedWindowY;
-    memcpy(viewer.lightPosition, kept.lightPosition, sizeof viewer.lightPosition);
-    memcpy(viewer.lightTrackball.matrix, kept.lightTrackball.matrix,
-           sizeof viewer.lightTrackball.matrix);
-    viewer.mouseX = kept.mouseX;
-    viewer.mouseY = kept.mouseY;
-    viewer.pointerInWindow = kept.pointerInWindow;
-    viewer.helpShown = kept.helpShown;
+    using V = ViewerState;
+    // Start-up's part, as the caller set it for the new dataset, and file mode's files and
+    // levels, which the caller keeps.
+    keepFields(&V::exeDir, &V::datasetName, &V::dataDir, &V::launchLow, &V::launchMid,
+               &V::launchHigh, &V::seaLevel, &V::exaggeration, &V::gridCols, &V::gridRows,
+               &V::sphereFlag, &V::heightExt, &V::screenshotDir, &V::makeShotFolder,
+               &V::settingsPath, &V::descriptionPath, &V::heightPath, &V::texturePath, &V::cullPath,
+               &V::exportPath, &V::modelSizeMm, &V::bodyName, &V::terrainKeys, &V::files,
+               &V::fileCount, &V::fileIndex, &V::levels, &V::levelCount);
+    // The settings file's, read once at start-up; the window and the renderer's state of it,
+    // which the dataset does not touch.
+    keepFields(&V::backgroundColour, &V::turnFrames, &V::frustumHalfWidth, &V::frustumHalfHeight,
+               &V::windowedWidth, &V::windowedHeight, &V::trackballWidth, &V::trackballHeight,
+               &V::fullScreen, &V::savedWindowX, &V::savedWindowY, &V::lightPosition, &V::mouseX,
+               &V::mouseY, &V::pointerInWindow, &V::helpShown);
     // The rates run on, and so do a screenshot sequence and the numbers of the files written.
-    viewer.framesCounted = kept.framesCounted;
-    viewer.framesAtUpdate = kept.framesAtUpdate;
-    viewer.lastUpdateSeconds = kept.lastUpdateSeconds;
-    memcpy(viewer.fpsText, kept.fpsText, sizeof viewer.fpsText);
-    memcpy(viewer.tpsText, kept.tpsText, sizeof viewer.tpsText);
-    viewer.recording = kept.recording;
-    viewer.shotNumber = kept.shotNumber;
-    viewer.listFile = kept.listFile;
-    viewer.shotTour = kept.shotTour;
-    viewer.profileNumber = kept.profileNumber;
-    viewer.modelNumber = kept.modelNumber;
+    keepFields(&V::framesAtUpdate, &V::lastUpdateSeconds, &V::fpsText, &V::tpsText, &V::recording,
+               &V::shotNumber, &V::listFile, &V::shotTour, &V::profileNumber, &V::modelNumber);
 
     printf("\nLOADING");
-    keptChoices = &kept;
     loadTerrain(viewer.heightPath, true);
     keptChoices = nullptr;
+    // The light keeps its turn; the body starts from the start view.
     initRotation();
     memcpy(viewer.lightTrackball.matrix, kept.lightTrackball.matrix,
            sizeof viewer.lightTrackball.matrix);

@@ -20,12 +20,12 @@ import sys
 import tempfile
 import time
 
+from jacksboro import make_geotiff
+
 TIME_GOAL = 0.8
 MEMORY_GOAL = 1.1
 SIDES = (5000, 10000, 20000)
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-JACKSBORO = os.path.join(HERE, "..", "tools", "make_demo", "jacksboro.i16")
 
 
 def run(command, cwd, env=None):
@@ -41,15 +41,6 @@ def run(command, cwd, env=None):
     if proc.returncode != 0:
         sys.exit("%s failed with %d:\n%s" % (" ".join(command), proc.returncode, errors))
     return elapsed, usage.ru_maxrss
-
-
-def make_source(folder, side):
-    """The Jacksboro DEM resampled to side x side signed 16-bit points, as a plain GeoTIFF."""
-    path = os.path.join(folder, "dem%d.tif" % side)
-    subprocess.run(["gdal_translate", "-q", "-a_srs", "EPSG:4326", "-a_ullr", "-84.4129",
-                    "36.7337", "-84.0771", "36.4471", "-outsize", str(side), str(side), "-r",
-                    "bilinear", "jacksboro.bil", path], cwd=folder, check=True)
-    return path
 
 
 def start_display():
@@ -99,9 +90,6 @@ def main():
     folder = tempfile.mkdtemp(prefix="ulvaro-first-open-")
     xvfb = None
     try:
-        shutil.copy(JACKSBORO, os.path.join(folder, "jacksboro.bil"))
-        with open(os.path.join(folder, "jacksboro.hdr"), "w") as f:
-            f.write("ncols 403\nnrows 344\nnbits 16\npixeltype signedint\nbyteorder lsbfirst\n")
         program = os.path.join(folder, "file_open")
         shutil.copy2(os.path.join(build, "bench", "app", "file_open"), program)
         shutil.copy2(os.path.join(build, "ulvaro_import.so"), folder)
@@ -114,7 +102,7 @@ def main():
         print("load average at the start: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
         rows = []
         for side in sides:
-            source = make_source(folder, side)
+            source = make_geotiff(folder, side, "dem%d.tif" % side)
             gdal, first, cached, first_kb, cached_kb = [], [], [], [], []
             # Round 0 warms the page cache and is not counted.
             for number in range(rounds + 1):

@@ -18,11 +18,11 @@ import subprocess
 import sys
 import tempfile
 
+from jacksboro import make_geotiff
+
 GOAL_S = 0.5
 SIDE = 20000
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-JACKSBORO = os.path.join(HERE, "..", "tools", "make_demo", "jacksboro.i16")
 
 
 def main():
@@ -32,13 +32,7 @@ def main():
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 9
     folder = tempfile.mkdtemp(prefix="ulvaro-look-closer-")
     try:
-        shutil.copy(JACKSBORO, os.path.join(folder, "jacksboro.bil"))
-        with open(os.path.join(folder, "jacksboro.hdr"), "w") as f:
-            f.write("ncols 403\nnrows 344\nnbits 16\npixeltype signedint\nbyteorder lsbfirst\n")
-        subprocess.run(["gdal_translate", "-q", "-a_srs", "EPSG:4326", "-a_ullr", "-84.4129",
-                        "36.7337", "-84.0771", "36.4471", "-outsize", str(SIDE), str(SIDE),
-                        "-r", "bilinear", "-co", "TILED=YES", "jacksboro.bil", "plain.tif"],
-                       cwd=folder, check=True)
+        make_geotiff(folder, SIDE, "plain.tif", ["TILED=YES"])
         shutil.copy(os.path.join(folder, "plain.tif"), os.path.join(folder, "overviews.tif"))
         subprocess.run(["gdaladdo", "-q", "-r", "average", "overviews.tif", "2", "4", "8", "16",
                         "32"], cwd=folder, check=True)

@@ -473,6 +473,17 @@ class CachedImportTest : public ScratchTest {
         o.source = source.c_str();
         return o;
     }
+    // Another viewer importing: every byte of the cache's lock file held, until the returned
+    // descriptor is closed.
+    int holdEveryLock() {
+        const int held = ::open((cache + "lock").c_str(), O_RDWR | O_CREAT, 0600);
+        EXPECT_GE(held, 0);
+        struct flock all = {};
+        all.l_type = F_WRLCK;
+        all.l_whence = SEEK_SET;
+        EXPECT_EQ(fcntl(held, F_OFD_SETLK, &all), 0);
+        return held;
+    }
     ImportOptions flatOptions() {
         ImportOptions o = options();
         o.shape = 0;
@@ -698,13 +709,7 @@ TEST_F(CachedImportTest, ClearingLeavesAnImportUnderWayToItsViewer) {
     const std::string entry = open(options());
     open(flatOptions());
     testing::internal::GetCapturedStdout();
-    // Another viewer importing: every byte of the lock file held.
-    const int held = ::open((cache + "lock").c_str(), O_RDWR);
-    ASSERT_GE(held, 0);
-    struct flock all = {};
-    all.l_type = F_WRLCK;
-    all.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &all), 0);
+    const int held = holdEveryLock();
     testing::internal::CaptureStdout();
     EXPECT_FALSE(clearCache(cache.c_str()));
     const std::string out = testing::internal::GetCapturedStdout();
@@ -812,13 +817,7 @@ TEST_F(CachedImportTest, AnEntryAnotherCouldHaveWrittenIsRefused) {
 
 TEST_F(CachedImportTest, AViewerWaitingForAnothersImportSaysSoAndGivesUp) {
     ASSERT_EQ(system(("mkdir -p -m 0700 " + cache).c_str()), 0);
-    // Another viewer importing: every byte of the lock file held.
-    const int held = ::open((cache + "lock").c_str(), O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(held, 0);
-    struct flock all = {};
-    all.l_type = F_WRLCK;
-    all.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &all), 0);
+    const int held = holdEveryLock();
     testing::internal::CaptureStdout();
     const std::string said = openFails(options(), fakeImport, 1);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -13,8 +13,7 @@ import time
 import unittest
 
 from scenes import changed_pixels, settled, wait_for
-from test_file_mode import FileModeViewer, make_jacksboro_tif, ordinary_user, run
-from viewer import ViewerTest
+from test_file_mode import UserViewerTest, make_jacksboro_tif, run
 
 # Up presses from the start view (zoom -200) to -56: the window then shows about 27 of the
 # patch's 100 units, some 1100 of the 4000 source cells a side, fewer than the grid holds.
@@ -37,15 +36,7 @@ def pixel_size(source):
 
 @unittest.skipUnless(shutil.which("gdalwarp") and shutil.which("gdallocationinfo"),
                      "GDAL's tools are needed")
-class CloserTest(ViewerTest):
-    def setUp(self):
-        user = ordinary_user()
-        if user is None:
-            self.skipTest("no user other than root can be had here")
-        self.v = FileModeViewer(user)
-        self.addCleanup(self.v.close)
-        self.addCleanup(self.assert_no_sanitizer_report, self.v)
-
+class CloserTest(UserViewerTest):
     def loads(self):
         """How many datasets the viewer has loaded so far."""
         return self.v.stdout().count("\nDATASET DETAILS")
