@@ -296,13 +296,21 @@ TEST_F(ImportHeights, ClampsToSixteenBitsAndCountsTheCells) {
     importValues[0] = -40000.0;
     importValues[5] = 32767.4;  // rounds into range
     importValues[3] = 32767.6;  // rounds out of it
+    // A source's 1e308 reads as infinite in single precision: far too high, not missing.
+    importValues[1] = INFINITY;
     HeightReport report;
     ASSERT_TRUE(buildHeights(3, 2, 1.0, 0.0, false, false, &report));
     EXPECT_EQ(at(0, 0), -32767);
     EXPECT_EQ(at(2, 1), 32767);
     EXPECT_EQ(at(0, 1), 32767);
-    EXPECT_EQ(report.clampedCells, 2);
+    EXPECT_EQ(at(1, 0), 32767);
+    EXPECT_EQ(report.clampedCells, 3);
+    EXPECT_EQ(report.noDataCells, 0);
     EXPECT_EQ(report.lowest, -32767);
+    double lowest = 0.0;
+    double highest = 0.0;
+    ASSERT_TRUE(rangeOfValues(6, &lowest, &highest));
+    EXPECT_EQ(highest, static_cast<double>(32767.6f)) << "the infinite value is no height read";
 }
 
 TEST_F(ImportHeights, RefusesABandWithoutAnyValidCell) {

@@ -227,7 +227,9 @@ bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows
             const int i = row * cols + col;
             const double metres = static_cast<double>(importValues[i]) * scale + offset;
             int height = IMPORT_NODATA;
-            if (importValid[i] && std::isfinite(metres)) {
+            // A source value past single precision's range arrives infinite: a height far out
+            // of the viewer's, clamped as they are. Not a number is no height at all.
+            if (importValid[i] && !std::isnan(metres)) {
                 const double rounded = std::round(metres);
                 height = clampToHeight(rounded);
                 if (rounded < -32767.0 || rounded > 32767.0) report->clampedCells++;
@@ -257,7 +259,7 @@ bool rangeOfValues(int count, double* lowest, double* highest) {
     *lowest = HUGE_VAL;
     *highest = -HUGE_VAL;
     for (int i = 0; i < count; i++) {
-        if (importValid[i] == 0 || std::isnan(importValues[i])) continue;
+        if (importValid[i] == 0 || !std::isfinite(importValues[i])) continue;
         *lowest = std::fmin(*lowest, static_cast<double>(importValues[i]));
         *highest = std::fmax(*highest, static_cast<double>(importValues[i]));
     }

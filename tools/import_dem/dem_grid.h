@@ -99,12 +99,13 @@ struct HeightReport {
 };
 
 // importValues x scale + offset, rounded to metres, into importHeights, row 0 north and
-// column 0 west; no-data and non-finite cells get IMPORT_NODATA. False when no cell is valid.
+// column 0 west; no-data cells and values that are not a number get IMPORT_NODATA, infinite
+// ones (values past single precision) are clamped. False when no cell is valid.
 bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows, bool flipCols,
                   HeightReport* report);
 
-// The lowest and highest of the first count importValues that importValid marks valid, NaN
-// left out. False when none is.
+// The lowest and highest of the first count importValues that importValid marks valid, those
+// that are not finite left out. False when none is.
 bool rangeOfValues(int count, double* lowest, double* highest);
 
 // The columns and rows, first and last, that hold valid cells.
