@@ -27,5 +27,8 @@ void displayFrame() {
     // are the driver's to keep or drop.
     if (viewer.recording) screenshotStep();
     glutSwapBuffers();
+    // Once the picture is out: a first frame, or the first after a change of relief or step,
+    // is drawn without waiting for the bounds that trim the next.
+    buildCullBounds();
     glutPostRedisplay();
 }

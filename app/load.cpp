@@ -17,6 +17,7 @@
 #include "data/settings.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
+#include "render/view_bounds.h"
 #include "ui/markers.h"
 
 void buildTerrain() {
@@ -37,11 +38,12 @@ void loadTerrain(const char* heightPath, bool withCullTable) {
     buildColourRamp(RAMP_STEPS);
     if (withCullTable && viewer.wholeGlobe && viewer.gridRows == MAX_GRID &&
         viewer.gridCols == MAX_GRID) {
-        loadCullTable();
-        // The table was made from the launch file's relief; a relief changed later is drawn
-        // whole, since strips it lifts past the limb could otherwise be left out.
-        viewer.cullExaggeration = viewer.exaggeration;
+        // The table was made from the launch file's relief; for a relief changed later the
+        // strip walk trims the faces turned away from the eye by the view instead, since strips
+        // the new relief lifts past the limb could otherwise be left out.
+        if (loadCullTable()) viewer.cullExaggeration = viewer.exaggeration;
     }
+    forgetRunBounds();
     buildStripIndices(viewer.resolution);
 
     printf("Loading %s ", heightPath);

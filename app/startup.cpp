@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/console.h"
 #include "app/frame_loop.h"
@@ -130,6 +131,7 @@ void runViewer(int argc, char** argv, bool pathsSet) {
     // comes from the heap instead, and a long session of shots fragments it by megabytes.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     setStartValues();
+    viewer.drawWhole = getenv("ULVARO_NO_CULL") != nullptr;
     glutInit(&argc, argv);
     if (!pathsSet) {
         if (!findExeDir(viewer.exeDir, PATH_CAP - 64)) viewer.exeDir[0] = '\0';

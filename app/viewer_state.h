@@ -71,6 +71,9 @@ struct ViewerState {
     char heightPath[PATH_CAP];       // dataDir + datasetName + "." + heightExt
     char texturePath[PATH_CAP];      // dataDir + datasetName + ".raw"
     char cullPath[PATH_CAP];         // dataDir + "Mars.cul"
+    // ULVARO_NO_CULL was set: every strip is drawn whole, the picture the window tests hold the
+    // culled ones against.
+    bool drawWhole;
     // Always "Mars": selects preset, landmarks, texture key. A field, not a constant, so that
     // the tests can run the other bodies' presets and landmark tables.
     const char* bodyName;
@@ -141,6 +144,12 @@ struct ViewerState {
     // Light 0 position as passed to OpenGL, written by loadLightPosition (render/lighting)
     // whenever the HUD or the D key places the light.
     float lightPosition[4];
+    // What the run bounds of render/view_bounds were last built for, by the strip walk on the
+    // first frame that needs them; forgetRunBounds (called by the load) clears the flags.
+    bool runBoxesBuilt;       // the boxes hold the positions of runBoxesRelief
+    float runBoxesRelief;     // verticalScale of those positions
+    bool runFacesBuilt[3];    // per strip step: the normal cones hold that step's faces
+    float runFacesRelief[3];  // verticalScale of those faces
 
     // --- HUD and interaction (ui/): written by the key, mouse and HUD code, on each event or
     // HUD frame. ---
