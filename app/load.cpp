@@ -60,14 +60,24 @@ void loadTerrain(const char* heightPath, bool withCullTable) {
     buildTerrain();
 }
 
-void loadDataset(const char* heightPath) {
+void readDataset(const char* heightPath) {
     printf("%s - Written by Holvenn\n", WINDOW_TITLE);
     printf("===============================\n");
     printf("\nLOADING");
     readSettings(colourScales[8].colour);
-    // Specular light stays off until the S key; the load itself draws nothing.
-    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
     loadTerrain(heightPath, true);
     printKeyList();
+}
+
+void applyDatasetGlState() {
+    glClearColor(viewer.backgroundColour[0], viewer.backgroundColour[1], viewer.backgroundColour[2],
+                 0.0f);
+    // Specular light stays off until the S key.
+    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
+}
+
+void loadDataset(const char* heightPath) {
+    readDataset(heightPath);
+    applyDatasetGlState();
 }

@@ -74,6 +74,9 @@ struct ViewerState {
     // ULVARO_NO_CULL was set: every strip is drawn whole, the picture the window tests hold the
     // culled ones against.
     bool drawWhole;
+    // A frame is drawn only when something on screen changes, not back to back: by default in
+    // file mode, else when the settings ask for it. Set before the main loop.
+    bool quietFrames;
     // Always "Mars": selects preset, landmarks, texture key. A field, not a constant, so that
     // the tests can run the other bodies' presets and landmark tables.
     const char* bodyName;
@@ -101,6 +104,8 @@ struct ViewerState {
     float verticalScale;        // whole height range in scene units, exaggeration included
     float backgroundColour[3];  // window clear colour from the settings file
     int turnFrames;             // frames (and shots) of one screenshot turn
+    int framesWord;             // the settings' last word: FRAMES_QUIET, FRAMES_CONTINUOUS, or
+                                // FRAMES_UNSAID for each mode's own way
     // The body preset gives these their load values; afterwards the user's keys (ui/keys) own
     // them: [ and ] the normal factor, A and the arrows the resolution.
     float normalFactor;  // relief factor of the geometry the normals are computed on
@@ -126,8 +131,10 @@ struct ViewerState {
     float frustumHalfHeight;
     int windowedWidth;  // last window size seen while not in full screen
     int windowedHeight;
-    int lodCountdown;  // frames until the resting mesh returns; -1 idle; the zoom keys start it
-    int flyFrames;     // remaining steps of a landmark jump; the F keys start it, a button stops it
+    int lodCountdown;    // frames until the resting mesh returns; -1 idle; the zoom keys and
+                         // start-up (for a coarse first frame) start it
+    bool framesRunning;  // the last frame asked for the next one (app/frame_loop)
+    int flyFrames;  // remaining steps of a landmark jump; the F keys start it, a button stops it
     char placeLabel[64];  // landmark label shown by the HUD; emptied by a drag
     int cullBand;         // cull table slice of this frame
     int cullLngBucket;

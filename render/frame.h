@@ -12,14 +12,29 @@ void onReshape(int width, int height);
 
 // --- Parts of the frame, run by the frame loop and shared with the tests and the benchmark. ---
 
+// What a zoom step sets the coarse-mesh countdown to: the next frame switches to the coarse
+// mesh, the sixth tries the resting one again.
+constexpr int LOD_FRAMES = 5;
+
 // The delayed switch to the coarse mesh after a zoom step and the return from it.
 void stepLodCountdown();
+
+// The frames after a load start as after a zoom step: the first on the coarse mesh, the resting
+// one back a few frames later, so the first picture comes at the coarse mesh's cost.
+void startCoarse();
 
 // One step of a landmark jump; needs the frame's model-view matrix in force.
 void stepFlyTo();
 
 // cullBand, cullLngBucket and cullLatBucket for zoom, viewLng and viewLat.
 void chooseCullSlice();
+
+// Draws one strip the way a frame draws the terrain, and a stroke letter and a triangle the way
+// the HUD draws, into the back buffer, then clears it: the software renderer builds its code
+// for each way of drawing the first time it meets it, and builds it here while the load is
+// still running rather than in the first frame. Leaves the drawing state as it found it, but
+// for the vertex arrays, which point at its own few points until the grid store is bound.
+void warmUpDrawing();
 
 // The windowed size, frustum extents and trackball size for a window of this size.
 void applyWindowSize(int width, int height);

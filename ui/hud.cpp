@@ -182,6 +182,12 @@ void updateRates(long now) {
     snprintf(viewer.tpsText, sizeof viewer.tpsText, "TPS: %.2fM", tps);
 }
 
+void restartRates(long now) {
+    viewer.framesAtUpdate = viewer.framesCounted;
+    viewer.trianglesDrawn = 0;
+    viewer.lastUpdateSeconds = static_cast<double>(now);
+}
+
 void markerPosition(int k, float* lng, float* lat) {
     *lng = static_cast<float>(gridLongitude(viewer.markerCol[k]));
     *lat = static_cast<float>(gridLatitude(viewer.markerRow[k]));
