@@ -1,6 +1,8 @@
-"""The demo globe in the real viewer, once with the cull table that make_cull wrote for it and
-once without one: from the same landmark views at a zoom in each band the two windows show the
-same lit, coloured picture."""
+"""The demo globe in the real viewer, culled (by the cull table that make_cull wrote for it and
+by each frame's view) and drawn whole (ULVARO_NO_CULL): from the same views the two windows
+show the same lit, coloured picture. The views come from landmark keys at zooms in every band,
+out to where high ground stands on the limb, at the relief the table was made for and at the
+lowest and highest exaggeration, where the view alone trims the faces turned away."""
 
 import os
 import shutil
@@ -9,10 +11,20 @@ import unittest
 
 from viewer import DEMO_DIR, ViewerTest
 
-# Landmark keys, and the Up presses that take the default zoom of -200 into each band:
-# none stays in the far band, 16 reach -136, 25 reach -100.
+# Landmark keys; Viking 1 (F4) and Pathfinder (F6) face the globe from about 90 and 100 degrees
+# east of Olympus Mons, which then stands on the limb.
 LANDMARKS = ("F1", "F4", "F7", "F10")
-ZOOM_STEPS = (0, 16, 9)
+LIMB = ("F4", "F6")
+# Each case: the exaggeration keys pressed first, then the zooms visited in turn (the Up key
+# steps by 4 from the default -200) and the landmarks looked at from each.
+CASES = {
+    "table": ((), ((-200, LANDMARKS + ("F6",)), (-136, LANDMARKS), (-132, LANDMARKS),
+                   (-100, LANDMARKS), (-92, LANDMARKS))),
+    "lowest": (("minus",) * 3, ((-200, LANDMARKS + ("F6",)), (-132, LANDMARKS),
+                                (-92, LANDMARKS))),
+    "highest": (("plus",) * 3, ((-200, LANDMARKS + ("F6",)), (-132, LANDMARKS + LIMB),
+                                (-92, LANDMARKS))),
+}
 
 
 def differing(a, b):
@@ -22,24 +34,25 @@ def differing(a, b):
 
 
 class CullTableTest(ViewerTest):
-    def demo_viewer(self, with_table):
-        """A viewer whose own folder holds the demo globe, with or without its cull table."""
+    def demo_viewer(self, culled):
+        """A viewer whose own folder holds the demo globe and its cull table; quiet, so that a
+        still view gives a still picture and the two viewers do not crowd each other out."""
         with open(os.path.join(DEMO_DIR, "..", "Ulvaro.ini")) as f:
-            settings = f.read()
-        v = self.viewer(None, settings=settings, stdin="pipe")
-        for name in ("MarsDemo.i16", "MarsDemo.ini") + (("Mars.cul",) if with_table else ()):
+            settings = f.read().rstrip("\n") + "\nquiet\n"
+        v = self.viewer(None, settings=settings)
+        for name in ("MarsDemo.i16", "MarsDemo.ini", "Mars.cul"):
             shutil.copy(os.path.join(DEMO_DIR, name), v.path(name))
         with open(os.path.join(DEMO_DIR, "globe.tmp")) as f:
             lines = f.read().split("\n")
         lines[1] = v.dir + "/"
         with open(v.path("Ulvaro.tmp"), "w") as f:
             f.write("\n".join(lines))
-        return v
+        return v.start(env=None if culled else {"ULVARO_NO_CULL": "1"})
 
     def settled_pair(self, cut, whole, before):
         """Captures of both windows once each has left its picture in `before` and the two agree
         but for a stray pixel or so, and still do a second later. Frames of the full globe come
-        slowly on a busy machine, so either viewer may lag the other for a while; a table that
+        slowly on a busy machine, so either viewer may lag the other for a while; a trim that
         cut a visible face would keep them apart until the deadline."""
         deadline = time.time() + 90
         pixels = None
@@ -53,38 +66,45 @@ class CullTableTest(ViewerTest):
             time.sleep(0.3)
         self.fail("the windows never agreed: %s pixels differ" % pixels)
 
-    def test_same_picture_with_and_without_the_table(self):
-        cut = self.demo_viewer(True).start()
-        whole = self.demo_viewer(False).start()
-        # A missing cull table costs a key press while loading.
-        deadline = time.time() + 60
-        while "Cannot open file" not in whole.stderr() and time.time() < deadline:
-            time.sleep(0.1)
-        self.assertIn("\n<ERROR> Cannot open file - Press any key\n", whole.stderr())
-        whole.press_console_key()
+    def compare(self, case):
+        relief, zooms = CASES[case]
+        cut = self.demo_viewer(True)
+        whole = self.demo_viewer(False)
         for v in (cut, whole):
             v.wait_window()
             v.wait_stdout("Esc - Quit")
             # The overlay shows rates that change by the second.
-            v.key("h")
-        self.assertEqual(cut.stderr(), "")
+            v.key("h", *relief)
+        for v in (cut, whole):
+            self.assertEqual(v.stderr(), "")
 
-        total = 0
+        total = views = 0
+        zoom = -200
         shown = (cut.capture(), whole.capture())
-        for ups in ZOOM_STEPS:
+        for target, landmarks in zooms:
             for v in (cut, whole):
-                for _ in range(ups):
-                    v.key("Up")
-            for mark in LANDMARKS:
+                v.key(*(["Up"] * ((target - zoom) // 4)))
+            zoom = target
+            for mark in landmarks:
                 for v in (cut, whole):
                     v.key(mark)
                 # A strip drawn from a later first entry can round its shared edge with the
                 # next strip a step differently, which shows as a stray pixel at most.
                 shown, pixels = self.settled_pair(cut, whole, shown)
                 total += pixels
-        print("%d views, %d pixels differ in all" % (len(ZOOM_STEPS) * len(LANDMARKS), total))
+                views += 1
+        print("%s: %d views, %d pixels differ in all" % (case, views, total))
         self.assertEqual(cut.quit(), 0)
         self.assertEqual(whole.quit(), 0)
+
+    def test_same_picture_culled_and_whole_at_the_tables_relief(self):
+        self.compare("table")
+
+    def test_same_picture_culled_and_whole_at_the_lowest_exaggeration(self):
+        self.compare("lowest")
+
+    def test_same_picture_culled_and_whole_at_the_highest_exaggeration(self):
+        self.compare("highest")
 
 
 if __name__ == "__main__":

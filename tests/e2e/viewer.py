@@ -129,9 +129,10 @@ class Viewer:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def start(self, depth=24):
+    def start(self, depth=24, env=None):
+        """Starts the viewer on a display of its own; env adds to its environment."""
         self.display = Display(depth=depth)
-        self.env = dict(os.environ, DISPLAY=self.display.name)
+        self.env = dict(os.environ, DISPLAY=self.display.name, **(env or {}))
         self.out = open(self.path("stdout.txt"), "wb")
         self.err = open(self.path("stderr.txt"), "wb")
         stdin = subprocess.PIPE if self.stdin_mode == "pipe" else subprocess.DEVNULL
