@@ -126,8 +126,9 @@ void cullStrips(const CullView* view) {
                   : keepAll;
     if (viewer.drawWhole) view = nullptr;
     // Where the table's trim of faces turned away does not hold, the view's takes its place;
-    // those faces may lie anywhere along a strip, not only at its ends.
-    bool withFacing = view != nullptr && !tableFits;
+    // those faces may lie anywhere along a strip, not only at its ends. Lines and points turn
+    // no face away: the far side shows through them.
+    bool withFacing = view != nullptr && !tableFits && viewer.primitive == GL_QUAD_STRIP;
     // Bounds not yet built for this relief and step: the view trims what those built allow.
     if (view != nullptr && !runBoundsBuilt(false)) view = nullptr;
     if (withFacing && !runBoundsBuilt(true)) withFacing = false;
@@ -168,7 +169,8 @@ void cullStrips(const CullView* view) {
 
 void buildCullBounds() {
     if (viewer.drawWhole) return;
-    buildRunBounds(viewer.exaggeration != viewer.cullExaggeration);
+    buildRunBounds(viewer.exaggeration != viewer.cullExaggeration &&
+                   viewer.primitive == GL_QUAD_STRIP);
 }
 
 void drawCulledStrips() {

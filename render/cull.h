@@ -33,10 +33,10 @@ extern int culledStripCount;
 
 // Walks the strips of the current build through the current slice of the cull table and, given
 // a view, leaves out the runs at either end that the view cannot show: outside its frustum, or,
-// on a sphere whose relief is not the table's, turned away from its eye, and then also hidden
-// stretches inside a strip, which part it in pieces. Writes the pieces long enough to draw into
-// culledStrips; a strip goes in one piece, as the table has it, when there is no view. With
-// drawWhole set every strip goes whole.
+// where the relief is not the table's and the strips are drawn solid, turned away from its eye,
+// and then also hidden stretches inside a strip, which part it in pieces. Writes the pieces long
+// enough to draw into culledStrips; a strip goes in one piece, as the table has it, when there is
+// no view. With drawWhole set every strip goes whole.
 void cullStrips(const CullView* view = nullptr);
 
 // Builds the run bounds the walk of the next frame wants and the current relief or step lacks;

@@ -3,6 +3,7 @@
 // inside the frustum is ever left out, also where the relief stands a hundred times its height
 // and the faces turned away are trimmed by the view alone; and the trim does leave out most of
 // what a close view cannot see.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -244,6 +245,32 @@ TEST_F(ViewCullTest, EveryQuadIsInItsRunsBoundsAtEveryStep) {
             }
         }
     }
+}
+
+TEST_F(ViewCullTest, LinesAndPointsKeepTheFarSide) {
+    // Seen whole from afar, half the globe turns away; drawn as lines or points it shows
+    // through, and every strip goes whole.
+    build({"whole globe x1", MAX_GRID, MAX_GRID, 1, -180, 180, 90, -90, 1, 10});
+    buildStripIndices(3);
+    float facing[16];
+    rotationMatrix(0.0f, 1.0f, 0.0f, 0.0f, facing);
+    CullView view;
+    viewFor(facing, -300.0f, 640, 640, &view);
+    for (unsigned int primitive : {GL_LINE_STRIP, GL_POINTS}) {
+        viewer.primitive = primitive;
+        buildCullBounds();
+        cullStrips(&view);
+        ASSERT_EQ(culledStripCount, 468) << primitive;
+        for (int i = 0; i < culledStripCount; i++)
+            ASSERT_EQ(culledStrips[i].count, viewer.stripLength) << culledStrips[i].row;
+    }
+    viewer.primitive = GL_QUAD_STRIP;
+    buildCullBounds();
+    cullStrips(&view);
+    long long sent = 0;
+    for (int i = 0; i < culledStripCount; i++)
+        sent += culledStrips[i].count;
+    EXPECT_LT(sent, 468LL * viewer.stripLength * 7 / 10) << "solid, the far side goes";
 }
 
 TEST_F(ViewCullTest, TheTablesTrimStaysWhereTheViewSeesMore) {
