@@ -16,21 +16,33 @@ struct RunBox {
     float half[3];
 };
 
-// The faces of one run at one step: unit normals within the spread of `axis`, planes at least
-// `offset` from the body's centre, corners within `reach` of it. A cosSpread of -2 marks a run
-// with a face too small to have a direction the rasteriser agrees with.
-struct RunFaces {
-    float axis[3];
-    float cosSpread;
-    float sinSpread;
-    float offset;
-    float reach;
+// The faces of the runs of one group from the strips' start at one step, a run per element of
+// each array: unit normals within the spread of the axis, planes at least `offset` from the
+// body's centre, corners within `reach` of it. A cosSpread of -2 marks a run with a face too
+// small to have a direction the rasteriser agrees with. Kept field by field, so that the test
+// of a group's runs runs in vector registers.
+struct GroupFaces {
+    float axisX[CULL_RUNS];
+    float axisY[CULL_RUNS];
+    float axisZ[CULL_RUNS];
+    float cosSpread[CULL_RUNS];
+    float sinSquared[CULL_RUNS];  // sin(spread)^2
+    float offset[CULL_RUNS];
+    float reach[CULL_RUNS];
 };
 
-// [from the end][group][run]
+// Runs from the strips' start are tested a stretch of this many at a time first, by a box round
+// them all: most stretches lie inside the frustum whole or outside it.
+constexpr int STRETCH_RUNS = 26;
+constexpr int STRETCHES = (CULL_RUNS + STRETCH_RUNS - 1) / STRETCH_RUNS;
+
+// [from the end][group][run]; the box round each group's runs together; the box round each
+// stretch of a group's runs from the start.
 RunBox runBoxes[2][CULL_GROUPS][CULL_RUNS];
-// [step - 1][from the end][group][run]
-RunFaces runFaces[3][2][CULL_GROUPS][CULL_RUNS];
+RunBox groupBoxes[CULL_GROUPS];
+RunBox stretchBoxes[CULL_GROUPS][STRETCHES];
+// [step - 1][group]
+GroupFaces runFaces[3][CULL_GROUPS];
 
 // A box counts as outside a plane only this far beyond it: the driver transforms the points in
 // single precision, and a point on the plane may land a rounding step inside.
@@ -93,6 +105,7 @@ constexpr int CHUNK_ROWS = 3;
 // to column 0.
 void buildRunBoxes() {
     static Extent groupBox[2][CULL_GROUPS][CULL_RUNS];
+    static Extent wholeGroup[CULL_GROUPS];
     static Extent chunk[MAX_GRID / CHUNK_ROWS + 1];
     static Extent columnBox[2][CULL_RUNS];
     const int cols = viewer.gridCols;
@@ -148,17 +161,27 @@ void buildRunBoxes() {
             }
         }
     }
-    for (int end = 0; end < 2; end++) {
-        for (int g = 0; g < CULL_GROUPS; g++) {
+    const auto toBox = [](const Extent& e, RunBox& box) {
+        for (int k = 0; k < 3; k++) {
+            box.centre[k] = 0.5f * (e.low[k] + e.high[k]);
+            box.half[k] = 0.5f * (e.high[k] - e.low[k]);
+        }
+    };
+    for (int g = 0; g < CULL_GROUPS; g++) {
+        wholeGroup[g] = EMPTY_EXTENT;
+        Extent stretch[STRETCHES];
+        for (Extent& e : stretch)
+            e = EMPTY_EXTENT;
+        for (int end = 0; end < 2; end++) {
             for (int run = 0; run < runs; run++) {
-                RunBox& box = runBoxes[end][g][run];
-                const Extent& e = groupBox[end][g][run];
-                for (int k = 0; k < 3; k++) {
-                    box.centre[k] = 0.5f * (e.low[k] + e.high[k]);
-                    box.half[k] = 0.5f * (e.high[k] - e.low[k]);
-                }
+                toBox(groupBox[end][g][run], runBoxes[end][g][run]);
+                widen(wholeGroup[g], groupBox[end][g][run]);
+                if (end == 0) widen(stretch[run / STRETCH_RUNS], groupBox[end][g][run]);
             }
         }
+        toBox(wholeGroup[g], groupBoxes[g]);
+        for (int i = 0; i < STRETCHES; i++)
+            toBox(stretch[i], stretchBoxes[g][i]);
     }
 }
 
@@ -175,22 +198,19 @@ struct FaceSum {
     bool tiny;
 };
 
-// The cones of the face normals of one group's runs at the current step, from both ends. Each
-// quad's four triangles are worked out once and counted in the run from the start and the run
-// from the end that hold it.
+// The cones of the face normals of one group's runs at the current step. Each quad's four
+// triangles are worked out once, kept, and measured against their run's axis once it is known.
 void boundGroupFaces(int step, int group) {
     // The unit normals of every triangle of the group's strips; a tiny one is left at zero.
     static float normals[7 * MAX_GRID * 4][3];
-    static FaceSum sums[2][CULL_RUNS];
+    FaceSum sums[CULL_RUNS];
     int rows[7];
     const int strips = groupStrips(group, rows);
     const int quads = viewer.stripLength / 2 - 1;
     const int perRun = CULL_RUN_ROWS / step;
     const int runs = runCount();
-    for (auto& end : sums) {
-        for (int run = 0; run < runs; run++)
-            end[run] = FaceSum{{0.0f, 0.0f, 0.0f}, HUGE_VALF, 0.0f, 1.0f, false};
-    }
+    for (int run = 0; run < runs; run++)
+        sums[run] = FaceSum{{0.0f, 0.0f, 0.0f}, HUGE_VALF, 0.0f, 1.0f, false};
     int t = 0;
     for (int s = 0; s < strips; s++) {
         for (int quad = 0; quad < quads; quad++) {
@@ -198,12 +218,9 @@ void boundGroupFaces(int step, int group) {
             // Around the quad: left and right of one pair, then right and left of the next.
             const Position* corner[4] = {&positions[e[0]], &positions[e[1]], &positions[e[3]],
                                          &positions[e[2]]};
-            float reach = 0.0f;
+            FaceSum& run = sums[quad / perRun];
             for (const Position* c : corner)
-                reach = std::max(reach, c->x * c->x + c->y * c->y + c->z * c->z);
-            float sum[3] = {0.0f, 0.0f, 0.0f};
-            float offset = HUGE_VALF;
-            bool tiny = false;
+                run.reach = std::max(run.reach, c->x * c->x + c->y * c->y + c->z * c->z);
             for (const int* tc : triangleCorners) {
                 const Position& a = *corner[tc[0]];
                 const Position& b = *corner[tc[1]];
@@ -217,67 +234,58 @@ void boundGroupFaces(int step, int group) {
                 float* unit = normals[t++];
                 if (!(square >= SMALLEST_CROSS * SMALLEST_CROSS)) {
                     unit[0] = unit[1] = unit[2] = 0.0f;
-                    tiny = true;
+                    run.tiny = true;
                     continue;
                 }
                 const float inverse = 1.0f / sqrtf(square);
                 for (int k = 0; k < 3; k++) {
                     unit[k] = n[k] * inverse;
-                    sum[k] += unit[k];
+                    run.sum[k] += unit[k];
                 }
-                offset = std::min(offset, a.x * unit[0] + a.y * unit[1] + a.z * unit[2]);
-            }
-            for (FaceSum* r : {&sums[0][quad / perRun], &sums[1][(quads - 1 - quad) / perRun]}) {
-                for (int k = 0; k < 3; k++)
-                    r->sum[k] += sum[k];
-                r->offset = std::min(r->offset, offset);
-                r->reach = std::max(r->reach, reach);
-                r->tiny = r->tiny || tiny;
+                run.offset = std::min(run.offset, a.x * unit[0] + a.y * unit[1] + a.z * unit[2]);
             }
         }
     }
-    float axes[2][CULL_RUNS][3];
-    for (int end = 0; end < 2; end++) {
-        for (int r = 0; r < runs; r++) {
-            const float* sum = sums[end][r].sum;
-            const float length = sqrtf(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-            if (!(length > 1e-6f)) sums[end][r].tiny = true;
-            for (int k = 0; k < 3; k++)
-                axes[end][r][k] = length > 0.0f ? sum[k] / length : 0.0f;
-        }
+    float axes[CULL_RUNS][3];
+    for (int r = 0; r < runs; r++) {
+        const float* sum = sums[r].sum;
+        const float length = sqrtf(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        if (!(length > 1e-6f)) sums[r].tiny = true;
+        for (int k = 0; k < 3; k++)
+            axes[r][k] = length > 0.0f ? sum[k] / length : 0.0f;
     }
     t = 0;
     for (int s = 0; s < strips; s++) {
         for (int quad = 0; quad < quads; quad++) {
-            FaceSum* run[2] = {&sums[0][quad / perRun], &sums[1][(quads - 1 - quad) / perRun]};
-            const float* axis[2] = {axes[0][quad / perRun], axes[1][(quads - 1 - quad) / perRun]};
+            FaceSum& run = sums[quad / perRun];
+            const float* axis = axes[quad / perRun];
             for (int k = 0; k < 4; k++) {
                 const float* unit = normals[t++];
-                for (int end = 0; end < 2; end++) {
-                    const float d =
-                        axis[end][0] * unit[0] + axis[end][1] * unit[1] + axis[end][2] * unit[2];
-                    run[end]->lowest = std::min(run[end]->lowest, d);
-                }
+                run.lowest =
+                    std::min(run.lowest, axis[0] * unit[0] + axis[1] * unit[1] + axis[2] * unit[2]);
             }
         }
     }
-    for (int end = 0; end < 2; end++) {
-        for (int r = 0; r < runs; r++) {
-            const FaceSum& sum = sums[end][r];
-            RunFaces& out = runFaces[step - 1][end][group][r];
-            if (sum.tiny || sum.offset == HUGE_VALF) {
-                out = RunFaces{{0.0f, 0.0f, 1.0f}, -2.0f, 0.0f, 0.0f, 0.0f};
-                continue;
-            }
-            // A little wider and lower than found, for the single precision it was found in.
-            const double spread = acos(std::max(-1.0, static_cast<double>(sum.lowest))) + 1e-4;
-            for (int k = 0; k < 3; k++)
-                out.axis[k] = axes[end][r][k];
-            out.cosSpread = spread >= M_PI ? -2.0f : static_cast<float>(cos(spread));
-            out.sinSpread = static_cast<float>(sin(std::min(spread, M_PI)));
-            out.offset = sum.offset - 1e-4f * (1.0f + fabsf(sum.offset));
-            out.reach = sqrtf(sum.reach) * (1.0f + 1e-5f);
+    GroupFaces& out = runFaces[step - 1][group];
+    for (int r = 0; r < runs; r++) {
+        const FaceSum& sum = sums[r];
+        if (sum.tiny || sum.offset == HUGE_VALF) {
+            out.axisX[r] = out.axisY[r] = 0.0f;
+            out.axisZ[r] = 1.0f;
+            out.cosSpread[r] = -2.0f;
+            out.sinSquared[r] = out.offset[r] = out.reach[r] = 0.0f;
+            continue;
         }
+        // A little wider and lower than found, for the single precision it was found in.
+        const double spread = acos(std::max(-1.0, static_cast<double>(sum.lowest))) + 1e-4;
+        out.axisX[r] = axes[r][0];
+        out.axisY[r] = axes[r][1];
+        out.axisZ[r] = axes[r][2];
+        out.cosSpread[r] = spread >= M_PI ? -2.0f : static_cast<float>(cos(spread));
+        const double sine = sin(std::min(spread, M_PI));
+        out.sinSquared[r] = static_cast<float>(sine * sine * (1.0 + 1e-5));
+        out.offset[r] = sum.offset - 1e-4f * (1.0f + fabsf(sum.offset));
+        out.reach[r] = sqrtf(sum.reach) * (1.0f + 1e-5f);
     }
 }
 
@@ -286,30 +294,41 @@ void buildRunFaces(int step) {
         boundGroupFaces(step, g);
 }
 
-bool boxOutside(const CullView& view, const RunBox& box) {
-    for (const double* p : view.planes) {
-        const double reach = fabs(p[0]) * box.half[0] + fabs(p[1]) * box.half[1] +
-                             fabs(p[2]) * box.half[2] + BOX_MARGIN;
-        const double distance =
-            p[0] * box.centre[0] + p[1] * box.centre[1] + p[2] * box.centre[2] + p[3];
-        if (distance + reach < 0.0) return true;
+// Signed distance of the box's nearest and farthest points from plane p, without the margin.
+void boxReach(const double* p, const RunBox& box, double* centre, double* reach) {
+    *reach =
+        fabs(p[0]) * box.half[0] + fabs(p[1]) * box.half[1] + fabs(p[2]) * box.half[2] + BOX_MARGIN;
+    *centre = p[0] * box.centre[0] + p[1] * box.centre[1] + p[2] * box.centre[2] + p[3];
+}
+
+// The box lies wholly outside one of the planes in the mask.
+bool boxOutside(const CullView& view, const RunBox& box, int planes) {
+    for (int i = 0; i < 5; i++) {
+        if ((planes & (1 << i)) == 0) continue;
+        double centre;
+        double reach;
+        boxReach(view.planes[i], box, &centre, &reach);
+        if (centre + reach < 0.0) return true;
     }
     return false;
 }
 
-bool facesTurnedAway(const CullView& view, const RunFaces& faces) {
-    if (faces.cosSpread < -1.5f) return false;
-    // The largest eye-direction . normal over the cone: 1 inside it, else the cosine of the
-    // angle to its rim.
-    const double c = view.eyeAxis[0] * faces.axis[0] + view.eyeAxis[1] * faces.axis[1] +
-                     view.eyeAxis[2] * faces.axis[2];
-    double most = 1.0;
-    if (c < faces.cosSpread)
-        most = c * faces.cosSpread + sqrt(std::max(0.0, 1.0 - c * c)) * faces.sinSpread;
-    // (E - P) . n <= d most - offset for every face point P; turned away with the margin when
-    // that stays below -sin(margin) |E - P|, and |E - P| <= d + reach.
-    const double d = view.eyeDistance;
-    return d * most - faces.offset <= -FACE_MARGIN * (d + faces.reach);
+// Run r of the faces is turned away from the eye. (E - P) . n <= d most - offset for every face
+// point P, with most the largest eye-direction . normal over the cone; the run is turned away
+// with the margin when that stays below -sin(margin) |E - P|, and |E - P| <= d + reach; so the
+// test is most <= limit. Outside the cone most is the cosine of the angle to its rim,
+// c cos(spread) + sqrt(1 - c^2) sin(spread), compared here without the root. In single
+// precision, which the margin's degree outweighs by far. Written without branches, so that a
+// group's runs are tested several at once.
+inline bool facesTurnedAway(float d, float inverseD, const float eye[3], const GroupFaces& f,
+                            int r) {
+    const float limit =
+        (f.offset[r] - static_cast<float>(FACE_MARGIN) * (d + f.reach[r])) * inverseD;
+    const float c = eye[0] * f.axisX[r] + eye[1] * f.axisY[r] + eye[2] * f.axisZ[r];
+    const float room = limit - c * f.cosSpread[r];
+    const bool outsideCone = (c < f.cosSpread[r]) & (f.cosSpread[r] > -1.5f);
+    return (limit >= 1.0f) |
+           (outsideCone & (room >= 0.0f) & ((1.0f - c * c) * f.sinSquared[r] <= room * room));
 }
 
 }  // namespace
@@ -418,11 +437,51 @@ void buildRunBounds(bool withFacing) {
     }
 }
 
-bool runHidden(const CullView& view, bool fromEnd, int group, int run, bool withFacing) {
-    const int end = fromEnd ? 1 : 0;
-    if (withFacing && facesTurnedAway(view, runFaces[viewer.stripStep - 1][end][group][run]))
-        return true;
-    return boxOutside(view, runBoxes[end][group][run]);
+// -1 when the box lies outside one of the planes in the mask, else the planes of the mask it
+// crosses.
+int planesCrossed(const CullView& view, const RunBox& box, int planes) {
+    int crossed = 0;
+    for (int i = 0; i < 5; i++) {
+        if ((planes & (1 << i)) == 0) continue;
+        double centre;
+        double reach;
+        boxReach(view.planes[i], box, &centre, &reach);
+        if (centre + reach < 0.0) return -1;
+        if (centre - reach < 0.0) crossed |= 1 << i;
+    }
+    return crossed;
+}
+
+int groupPlanes(const CullView& view, int group) {
+    return planesCrossed(view, groupBoxes[group], ALL_PLANES);
+}
+
+void hiddenRuns(const CullView& view, int group, int runs, bool withFacing, int planes,
+                bool* hidden) {
+    for (int k = 0; k < runs; k++)
+        hidden[k] = false;
+    if (withFacing) {
+        const GroupFaces& faces = runFaces[viewer.stripStep - 1][group];
+        const float d = static_cast<float>(view.eyeDistance);
+        const float inverseD = 1.0f / d;
+        const float eye[3] = {static_cast<float>(view.eyeAxis[0]),
+                              static_cast<float>(view.eyeAxis[1]),
+                              static_cast<float>(view.eyeAxis[2])};
+        for (int k = 0; k < runs; k++)
+            hidden[k] = facesTurnedAway(d, inverseD, eye, faces, k);
+    }
+    if (planes == 0) return;
+    const RunBox* boxes = runBoxes[0][group];
+    for (int i = 0; i * STRETCH_RUNS < runs; i++) {
+        const int crossed = planesCrossed(view, stretchBoxes[group][i], planes);
+        const int end = std::min(runs, (i + 1) * STRETCH_RUNS);
+        for (int k = i * STRETCH_RUNS; k < end && crossed != 0; k++)
+            hidden[k] = hidden[k] || crossed < 0 || boxOutside(view, boxes[k], crossed);
+    }
+}
+
+bool runHidden(const CullView& view, bool fromEnd, int group, int run, int planes) {
+    return planes != 0 && boxOutside(view, runBoxes[fromEnd ? 1 : 0][group][run], planes);
 }
 
 void forgetRunBounds() {

@@ -33,16 +33,31 @@ void runQuadRange(bool fromEnd, int run, int* first, int* last);
 int runCount();
 
 // Builds what the current relief or step lacks: the boxes, and with facing the normal cones of
-// the current step. The frame loop calls it after a frame is out, so that a first frame or one
-// right after a change of relief waits for none of it.
+// the current step's runs from the strips' start. The frame loop calls it after a frame is out, so
+// that a first frame or one right after a change of relief waits for none of it.
 void buildRunBounds(bool withFacing);
 
 // The boxes, and with facing the cones of the current step, hold the current relief.
 bool runBoundsBuilt(bool withFacing);
 
-// True when no quad of the run of group `group` can show in the view: with facing, every face
-// of it turns away from the eye, or its box lies outside the frustum. Needs runBoundsBuilt.
-bool runHidden(const CullView& view, bool fromEnd, int group, int run, bool withFacing);
+// The frustum's planes, one bit each, for the run tests below.
+constexpr int ALL_PLANES = 0x1f;
+
+// How the box round all of a group's runs lies against the frustum: -1 when outside it, so that
+// no run shows; else the planes its box crosses, the only ones a run's box can lie outside of
+// (none when it lies inside whole).
+int groupPlanes(const CullView& view, int group);
+
+// True when the box of run `run` of group `group` (counted from the strip's end when fromEnd)
+// lies outside one of the frustum's `planes`, so that no quad of it can show. Needs
+// runBoundsBuilt.
+bool runHidden(const CullView& view, bool fromEnd, int group, int run, int planes = ALL_PLANES);
+
+// For the first `runs` runs of group `group` from the strips' start: true where no quad can
+// show, because every face of the run turns away from the eye (with facing) or its box lies
+// outside one of the `planes`.
+void hiddenRuns(const CullView& view, int group, int runs, bool withFacing, int planes,
+                bool* hidden);
 
 // A new terrain: every bound is built again before it is used.
 void forgetRunBounds();

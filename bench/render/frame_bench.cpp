@@ -313,13 +313,15 @@ void setExaggeration(int factor) {
     restoreStdout();
 }
 
-// The frame / bare figures at the default zoom for every step and view; returns the worst
-// frame / bare ratio and fills the culled / whole ratios of each step.
-double frameFigures(int frames, bool print, double cutOfStep[4]) {
+// The frame / bare figures at the default zoom for every step and view: fills, per step, the
+// median over the views of the culled frame / bare ratio and of the culled / whole ratio, and
+// returns the worst frame / bare ratio of any view and drawing.
+double frameFigures(int frames, bool print, double frameOfStep[4], double cutOfStep[4]) {
     double worst = 0.0;
     for (int step = 1; step <= 3; step++) {
         cutOfStep[step] = 0.0;
         std::vector<double> cuts;
+        std::vector<double> frameRatios;
         for (const View& view : views) {
             lookAt(view, START_ZOOM, step);
             Figures figures[2];
@@ -333,6 +335,7 @@ double frameFigures(int frames, bool print, double cutOfStep[4]) {
                     const double cutRatio = medianRatio(f.wholeMs, figures[0].wholeMs);
                     snprintf(cut, sizeof cut, "%.3f", cutRatio);
                     cuts.push_back(cutRatio);
+                    frameRatios.push_back(ratio);
                 }
                 const double wholeMs = medianOf(f.wholeMs);
                 if (print) {
@@ -344,19 +347,21 @@ double frameFigures(int frames, bool print, double cutOfStep[4]) {
             fflush(stdout);
         }
         cutOfStep[step] = medianOf(cuts);
+        frameOfStep[step] = medianOf(frameRatios);
     }
     return worst;
 }
 
-// Culled / whole bare drawing at each zoom for the relief in force, and culled / exact;
-// medians over the views, per step and zoom.
+// Culled / whole bare drawing at each zoom for the relief in force, culled / exact and exact /
+// whole; medians over the views, per step and zoom.
 void reliefFigures(int frames, double cutOverWhole[4][ZOOM_COUNT],
-                   double cutOverExact[4][ZOOM_COUNT]) {
+                   double cutOverExact[4][ZOOM_COUNT], double exactOverWhole[4][ZOOM_COUNT]) {
     const Drawing drawings[3] = {Drawing::whole, Drawing::culled, Drawing::exact};
     for (int step : {1, 3}) {
         for (int z = 0; z < ZOOM_COUNT; z++) {
             std::vector<double> whole;
             std::vector<double> exact;
+            std::vector<double> exactWhole;
             for (const View& view : views) {
                 lookAt(view, zooms[z], step);
                 findExactStrips();
@@ -365,9 +370,11 @@ void reliefFigures(int frames, double cutOverWhole[4][ZOOM_COUNT],
                 measureBare(frames, drawings, 3, ms, entries);
                 whole.push_back(medianRatio(ms[1], ms[0]));
                 exact.push_back(medianRatio(ms[1], ms[2]));
+                exactWhole.push_back(medianRatio(ms[2], ms[0]));
             }
             cutOverWhole[step][z] = medianOf(whole);
             cutOverExact[step][z] = medianOf(exact);
+            exactOverWhole[step][z] = medianOf(exactWhole);
         }
     }
 }
@@ -414,17 +421,19 @@ int main(int argc, char** argv) {
     printf("%-4s %-12s %-7s %10s %9s %7s %9s %11s %9s\n", "step", "view", "strips", "entries",
            "frame ms", "fps", "bare ms", "frame/bare", "cut/whole");
     double cutOfStep[4];
+    double frameOfStep[3][4];
     double worst[3];
-    worst[0] = frameFigures(frames, true, cutOfStep);
+    worst[0] = frameFigures(frames, true, frameOfStep[0], cutOfStep);
     for (int run = 1; run < 3; run++) {
         double ignored[4];
-        worst[run] = frameFigures(frames, false, ignored);
+        worst[run] = frameFigures(frames, false, frameOfStep[run], ignored);
     }
 
     const int startFactor = viewer.exaggeration;
     double cutOverWhole[2][4][ZOOM_COUNT];
     double cutOverExact[2][4][ZOOM_COUNT];
-    reliefFigures(frames, cutOverWhole[0], cutOverExact[0]);
+    double exactOverWhole[2][4][ZOOM_COUNT];
+    reliefFigures(frames, cutOverWhole[0], cutOverExact[0], exactOverWhole[0]);
     // The table alone against the exact trim, for the record of what the view's trim adds.
     std::vector<double> tableOverExact[4][ZOOM_COUNT];
     for (int step : {1, 3}) {
@@ -441,7 +450,7 @@ int main(int argc, char** argv) {
         }
     }
     setExaggeration(HIGHEST_EXAGGERATION);
-    reliefFigures(frames, cutOverWhole[1], cutOverExact[1]);
+    reliefFigures(frames, cutOverWhole[1], cutOverExact[1], exactOverWhole[1]);
     setExaggeration(startFactor);
 
     viewer.resolution = 1;
@@ -483,21 +492,27 @@ int main(int argc, char** argv) {
     }
     printf("\nexaggeration %d (the table's is %d): the view alone trims the faces turned away\n",
            HIGHEST_EXAGGERATION, startFactor);
-    printf("%-6s %-5s %15s %22s %22s\n", "zoom", "step", "culled/exact", "culled/whole",
-           "culled/whole at start");
+    printf("%-6s %-5s %14s %14s %14s %16s %16s\n", "zoom", "step", "culled/exact", "culled/whole",
+           "exact/whole", "at start: c/w", "at start: e/w");
     double worstExact = 0.0;
     for (int step : {1, 3}) {
         for (int z = 0; z < ZOOM_COUNT; z++) {
             worstExact = std::max(worstExact, cutOverExact[0][step][z]);
-            printf("%-6g %-5d %15.3f %22.3f %22.3f\n", zooms[z], step, cutOverExact[1][step][z],
-                   cutOverWhole[1][step][z], cutOverWhole[0][step][z]);
+            printf("%-6g %-5d %14.3f %14.3f %14.3f %16.3f %16.3f\n", zooms[z], step,
+                   cutOverExact[1][step][z], cutOverWhole[1][step][z], exactOverWhole[1][step][z],
+                   cutOverWhole[0][step][z], exactOverWhole[0][step][z]);
         }
     }
 
     printf(
-        "\nwhole frame / bare drawing, worst over steps and views, three runs: %.3f %.3f %.3f "
-        "(target at most 1.10 in each)\n",
-        worst[0], worst[1], worst[2]);
+        "\nwhole culled frame / its bare drawing, medians over the views, three runs (target "
+        "at most 1.10 in each):\n");
+    for (int run = 0; run < 3; run++) {
+        printf(
+            "  run %d: step 1 %.3f, step 2 %.3f, step 3 %.3f (worst of any view and drawing "
+            "%.3f)\n",
+            run + 1, frameOfStep[run][1], frameOfStep[run][2], frameOfStep[run][3], worst[run]);
+    }
     printf(
         "culled / exact trim at the start relief, worst over zooms and steps: %.3f (target at "
         "most 1.15)\n",

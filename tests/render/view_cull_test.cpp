@@ -167,9 +167,10 @@ TEST_F(ViewCullTest, NoQuadThatShowsIsLeftOutAtAnyZoomShapeOrRelief) {
 }
 
 TEST_F(ViewCullTest, EveryQuadIsInItsRunsBoundsAtEveryStep) {
-    // For quads picked all over the lists: a view that sees only a column round one corner, or
-    // one whose eye stands right in front of one of its faces, must find neither of the two
-    // runs that hold the quad (from the strip's start and from its end) hidden.
+    // For quads picked all over the lists: a view that sees only a column round one corner must
+    // find neither of the two runs that hold the quad (from the strip's start and from its
+    // end) outside it, and one whose eye stands right in front of one of its faces must not
+    // find the run from the start turned away.
     const Terrain terrains[] = {
         {"whole globe x100", MAX_GRID, MAX_GRID, 1, -180, 180, 90, -90, 100, 10},
         {"odd small globe x20", 301, 151, 1, -180, 180, 90, -90, 20, 0},
@@ -230,16 +231,19 @@ TEST_F(ViewCullTest, EveryQuadIsInItsRunsBoundsAtEveryStep) {
                 front.eyeDistance = sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
                 for (int k = 0; k < 3; k++)
                     front.eyeAxis[k] = eye[k] / front.eyeDistance;
+                // Faces are trimmed only by runs from the strips' start.
+                bool hidden[CULL_RUNS];
+                hiddenRuns(front, group, runCount(), true, 0, hidden);
+                const bool facing = length < 1e-4 || !hidden[runs[0]];
                 for (int end = 0; end < 2; end++) {
-                    const bool inBox = !runHidden(column, end == 1, group, runs[end], false);
-                    const bool facing =
-                        length < 1e-4 || !runHidden(front, end == 1, group, runs[end], true);
-                    if ((!inBox || !facing) && missed++ < 3) {
+                    const bool inBox = !runHidden(column, end == 1, group, runs[end]);
+                    if ((!inBox || (end == 0 && !facing)) && missed++ < 3) {
                         ADD_FAILURE()
                             << "step " << step << " row " << row << " quad " << quad
                             << (end ? " from the end" : " from the start")
                             << (inBox ? "" : ": corner outside the box")
-                            << (facing ? "" : ": face toward the eye taken as turned away");
+                            << (end == 1 || facing ? ""
+                                                   : ": face toward the eye taken as turned away");
                     }
                 }
             }
