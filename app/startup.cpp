@@ -146,7 +146,6 @@ void runViewer(int argc, char** argv, bool pathsSet) {
     std::thread loader(readDataset, viewer.heightPath);
     glutInit(&argc, argv);
     openWindow();
-    warmUpDrawing();
     loader.join();
     applyDatasetGlState();
     bindGridArrays();

@@ -3,7 +3,6 @@
 #include <GL/freeglut.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 #include "app/viewer_state.h"
@@ -68,34 +67,6 @@ void chooseCullSlice() {
     }
     viewer.cullLngBucket = bucketIndex((viewer.viewLng + 9.0f) * 0.055555556f);
     viewer.cullLatBucket = bucketIndex((viewer.viewLat + 94.5) * (1.0 / 9.0));
-}
-
-void warmUpDrawing() {
-    // A square wound as the terrain's quads, so that front-face culling keeps it.
-    static const float points[4][3] = {
-        {-0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}};
-    static const int16_t normals[4][4] = {
-        {0, 0, 32767, 0}, {0, 0, 32767, 0}, {0, 0, 32767, 0}, {0, 0, 32767, 0}};
-    static const uint8_t pointColours[4][4] = {
-        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
-    static const uint32_t strip[4] = {0, 1, 2, 3};
-    glVertexPointer(3, GL_FLOAT, 0, points);
-    glNormalPointer(GL_SHORT, sizeof normals[0], normals);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, pointColours);
-    glDrawElements(GL_QUAD_STRIP, 4, GL_UNSIGNED_INT, strip);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glNormal3f(1.0f, 1.0f, 1.0f);
-    glPushMatrix();
-    glScalef(0.001f, 0.001f, 0.001f);
-    glutStrokeCharacter(GLUT_STROKE_ROMAN, 'A');
-    glPopMatrix();
-    glBegin(GL_TRIANGLES);
-    glVertex2f(-0.2f, -0.2f);
-    glVertex2f(0.2f, -0.2f);
-    glVertex2f(0.0f, 0.2f);
-    glEnd();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFinish();
 }
 
 void applyWindowSize(int width, int height) {

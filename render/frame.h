@@ -29,13 +29,6 @@ void stepFlyTo();
 // cullBand, cullLngBucket and cullLatBucket for zoom, viewLng and viewLat.
 void chooseCullSlice();
 
-// Draws one strip the way a frame draws the terrain, and a stroke letter and a triangle the way
-// the HUD draws, into the back buffer, then clears it: the software renderer builds its code
-// for each way of drawing the first time it meets it, and builds it here while the load is
-// still running rather than in the first frame. Leaves the drawing state as it found it, but
-// for the vertex arrays, which point at its own few points until the grid store is bound.
-void warmUpDrawing();
-
 // The windowed size, frustum extents and trackball size for a window of this size.
 void applyWindowSize(int width, int height);
 
