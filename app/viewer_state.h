@@ -151,8 +151,8 @@ struct ViewerState {
     // Light 0 position as passed to OpenGL, written by loadLightPosition (render/lighting)
     // whenever the HUD or the D key places the light.
     float lightPosition[4];
-    // What the run bounds of render/view_bounds were last built for, by the strip walk on the
-    // first frame that needs them; forgetRunBounds (called by the load) clears the flags.
+    // What the run bounds of render/view_bounds were last built for, after the first frame that
+    // wants them (buildCullBounds); forgetRunBounds (called by the load) clears the flags.
     bool runBoxesBuilt;       // the boxes hold the positions of runBoxesRelief
     float runBoxesRelief;     // verticalScale of those positions
     bool runFacesBuilt[3];    // per strip step: the normal cones hold that step's faces
