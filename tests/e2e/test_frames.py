@@ -48,8 +48,13 @@ def frames_drawn(status):
         return 0
 
 
-def settled_count(status, still=1.0, timeout=60):
-    """The frame count once it has stood still for `still` seconds."""
+# The frames a start draws at the least: the coarse first one and four more, then the resting
+# one. The window and the key list may come before the first of them.
+START_FRAMES = 6
+
+
+def settled_count(status, least=0, still=1.0, timeout=120):
+    """The frame count once it has reached `least` and then stood still for `still` seconds."""
     deadline = time.time() + timeout
     count, since = frames_drawn(status), time.time()
     while time.time() < deadline:
@@ -57,9 +62,9 @@ def settled_count(status, still=1.0, timeout=60):
         now = frames_drawn(status)
         if now != count:
             count, since = now, time.time()
-        elif time.time() - since >= still:
+        elif count >= least and time.time() - since >= still:
             return count
-    raise AssertionError("frames never stopped: %d drawn" % count)
+    raise AssertionError("frames never settled: %d drawn" % count)
 
 
 class FramesTest(ViewerTest):
@@ -77,8 +82,7 @@ class FramesTest(ViewerTest):
         v, status = self.start_globe("quiet\n")
         # The overlay off, so that the pointer's moves change nothing on screen.
         v.key("h")
-        rest = settled_count(status)
-        self.assertGreaterEqual(rest, 6, "the coarse first frame, then the resting one")
+        rest = settled_count(status, START_FRAMES)
         time.sleep(2.0)
         self.assertEqual(frames_drawn(status), rest, "nothing is drawn while nothing changes")
 
@@ -110,7 +114,9 @@ class FramesTest(ViewerTest):
             with self.subTest(settings=tail or "no word"):
                 v, status = self.start_globe(tail)
                 v.key("h")
-                time.sleep(0.5)
+                deadline = time.time() + 120
+                while frames_drawn(status) < START_FRAMES and time.time() < deadline:
+                    time.sleep(0.1)
                 before = frames_drawn(status)
                 time.sleep(1.5)
                 self.assertGreater(frames_drawn(status), before + 2)
@@ -139,8 +145,7 @@ class FileModeFramesTest(ViewerTest):
         v.wait_window(timeout=240)
         v.wait_stdout("Esc - Quit", timeout=120)
         v.key("h")
-        rest = settled_count(status)
-        self.assertGreaterEqual(rest, 6, "the coarse first frame, then the resting one")
+        rest = settled_count(status, START_FRAMES)
         time.sleep(2.0)
         self.assertEqual(frames_drawn(status), rest)
         v.key("c")
