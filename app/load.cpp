@@ -17,6 +17,7 @@
 #include "data/settings.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
+#include "render/view_bounds.h"
 
 void buildTerrain() {
     printDatasetDetails();
@@ -35,11 +36,12 @@ void loadTerrain(const char* heightPath, bool withCullTable) {
     buildColourRamp(RAMP_STEPS);
     if (withCullTable && viewer.wholeGlobe && viewer.gridRows == MAX_GRID &&
         viewer.gridCols == MAX_GRID) {
-        loadCullTable();
-        // The table was made from the launch file's relief; a relief changed later is drawn
-        // whole, since strips it lifts past the limb could otherwise be left out.
-        viewer.cullExaggeration = viewer.exaggeration;
+        // The table was made from the launch file's relief; for a relief changed later the
+        // strip walk trims the faces turned away from the eye by the view instead, since strips
+        // the new relief lifts past the limb could otherwise be left out.
+        if (loadCullTable()) viewer.cullExaggeration = viewer.exaggeration;
     }
+    forgetRunBounds();
     buildStripIndices(viewer.resolution);
     buildPoleCaps();
 
@@ -57,14 +59,24 @@ void loadTerrain(const char* heightPath, bool withCullTable) {
     buildTerrain();
 }
 
-void loadDataset(const char* heightPath) {
+void readDataset(const char* heightPath) {
     printf("%s - Written by Holvenn\n", WINDOW_TITLE);
     printf("===============================\n");
     printf("\nLOADING");
     readSettings(colourScales[8].colour);
-    // Specular light stays off until the S key; the load itself draws nothing.
-    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
     loadTerrain(heightPath, true);
     printKeyList();
+}
+
+void applyDatasetGlState() {
+    glClearColor(viewer.backgroundColour[0], viewer.backgroundColour[1], viewer.backgroundColour[2],
+                 0.0f);
+    // Specular light stays off until the S key.
+    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
+}
+
+void loadDataset(const char* heightPath) {
+    readDataset(heightPath);
+    applyDatasetGlState();
 }
