@@ -1,7 +1,5 @@
 #include "app/detail.h"
 
-#include <GL/freeglut.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,22 +51,18 @@ void showEntry(const CacheEntry& entry) {
 
 void closerKey() {
     lookCloser();
-    glutPostRedisplay();
 }
 
 void backKey() {
     lookBack();
-    glutPostRedisplay();
 }
 
 void nextFileKey() {
     showFile(1);
-    glutPostRedisplay();
 }
 
 void previousFileKey() {
     showFile(-1);
-    glutPostRedisplay();
 }
 
 }  // namespace

@@ -44,5 +44,5 @@ bool lookBack();
 // round the list, whole and in its own start view. True when the terrain changed.
 bool showFile(int step);
 
-// Hands the keys the functions above, each followed by a redisplay.
+// Hands the keys the functions above; the key callbacks draw the frame after them.
 void handTerrainKeys();

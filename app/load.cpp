@@ -19,6 +19,7 @@
 #include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "render/trackball.h"
+#include "render/view_bounds.h"
 
 void buildTerrain() {
     printDatasetDetails();
@@ -74,11 +75,12 @@ void loadTerrain(const char* heightPath, bool withCullTable) {
     buildColourRamp(RAMP_STEPS);
     if (withCullTable && viewer.wholeGlobe && viewer.gridRows == MAX_GRID &&
         viewer.gridCols == MAX_GRID) {
-        loadCullTable();
-        // The table was made from the launch file's relief; a relief changed later is drawn
-        // whole, since strips it lifts past the limb could otherwise be left out.
-        viewer.cullExaggeration = viewer.exaggeration;
+        // The table was made from the launch file's relief; for a relief changed later the
+        // strip walk trims the faces turned away from the eye by the view instead, since strips
+        // the new relief lifts past the limb could otherwise be left out.
+        if (loadCullTable()) viewer.cullExaggeration = viewer.exaggeration;
     }
+    forgetRunBounds();
     buildStripIndices(viewer.resolution);
     buildPoleCaps();
 
@@ -96,16 +98,26 @@ void loadTerrain(const char* heightPath, bool withCullTable) {
     buildTerrain();
 }
 
-void loadDataset(const char* heightPath) {
+void readDataset(const char* heightPath) {
     printf("%s - Written by Holvenn\n", WINDOW_TITLE);
     printf("===============================\n");
     printf("\nLOADING");
     readSettings(colourScales[8].colour);
-    // Specular light stays off until the S key; the load itself draws nothing.
-    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
     loadTerrain(heightPath, true);
     printKeyList();
+}
+
+void applyDatasetGlState() {
+    glClearColor(viewer.backgroundColour[0], viewer.backgroundColour[1], viewer.backgroundColour[2],
+                 0.0f);
+    // Specular light stays off until the S key.
+    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
+}
+
+void loadDataset(const char* heightPath) {
+    readDataset(heightPath);
+    applyDatasetGlState();
 }
 
 void reloadTerrain() {
@@ -125,10 +137,11 @@ void reloadTerrain() {
                &V::fileCount, &V::fileIndex, &V::levels, &V::levelCount);
     // The settings file's, read once at start-up; the window and the renderer's state of it,
     // which the dataset does not touch.
-    keepFields(&V::backgroundColour, &V::turnFrames, &V::frustumHalfWidth, &V::frustumHalfHeight,
-               &V::windowedWidth, &V::windowedHeight, &V::trackballWidth, &V::trackballHeight,
-               &V::fullScreen, &V::savedWindowX, &V::savedWindowY, &V::lightPosition, &V::mouseX,
-               &V::mouseY, &V::pointerInWindow, &V::helpShown);
+    keepFields(&V::backgroundColour, &V::turnFrames, &V::framesWord, &V::quietFrames, &V::drawWhole,
+               &V::framesRunning, &V::frustumHalfWidth, &V::frustumHalfHeight, &V::windowedWidth,
+               &V::windowedHeight, &V::trackballWidth, &V::trackballHeight, &V::fullScreen,
+               &V::savedWindowX, &V::savedWindowY, &V::lightPosition, &V::mouseX, &V::mouseY,
+               &V::pointerInWindow, &V::helpShown);
     // The rates run on, and so do a screenshot sequence and the numbers of the files written.
     keepFields(&V::framesAtUpdate, &V::lastUpdateSeconds, &V::fpsText, &V::tpsText, &V::recording,
                &V::shotNumber, &V::listFile, &V::shotTour, &V::profileNumber, &V::modelNumber);

@@ -4,6 +4,8 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "app/console.h"
 #include "app/frame_loop.h"
@@ -13,6 +15,7 @@
 #include "data/grid.h"
 #include "data/launch.h"
 #include "data/loader.h"
+#include "data/settings.h"
 #include "render/frame.h"
 #include "render/trackball.h"
 #include "ui/keys.h"
@@ -140,25 +143,34 @@ void runViewer(int argc, char** argv, bool pathsSet) {
     // comes from the heap instead, and a long session of shots fragments it by megabytes.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     setStartValues();
-    glutInit(&argc, argv);
+    viewer.drawWhole = getenv("ULVARO_NO_CULL") != nullptr;
     if (!pathsSet) {
         if (!findExeDir(viewer.exeDir, PATH_CAP - 64)) viewer.exeDir[0] = '\0';
         readLaunchFile();
         buildPaths();
     }
 
+    // GLUT's start and the window take about as long as the load, and neither needs the other:
+    // the load runs on a thread of its own meanwhile, touching no OpenGL and no field that
+    // start-up writes, and the context meets the load's results only after the join.
+    std::thread loader(readDataset, viewer.heightPath);
+    glutInit(&argc, argv);
     openWindow();
-    loadDataset(viewer.heightPath);
+    loader.join();
+    applyDatasetGlState();
     bindGridArrays();
+    viewer.quietFrames =
+        viewer.framesWord == FRAMES_QUIET || (viewer.framesWord == FRAMES_UNSAID && pathsSet);
+    startCoarse();
 
-    glutReshapeFunc(onReshape);
+    glutReshapeFunc(reshapeThenFrame);
     glutDisplayFunc(displayFrame);
-    glutKeyboardFunc(onKey);
-    glutSpecialFunc(onSpecialKey);
-    glutMouseFunc(onMouse);
-    glutMotionFunc(onMotion);
-    glutPassiveMotionFunc(onPassiveMotion);
-    glutEntryFunc(onEntry);
+    glutKeyboardFunc(keyThenFrame);
+    glutSpecialFunc(specialKeyThenFrame);
+    glutMouseFunc(mouseThenFrame);
+    glutMotionFunc(motionThenFrame);
+    glutPassiveMotionFunc(passiveMotionThenFrame);
+    glutEntryFunc(entryThenFrame);
     glutMainLoop();
     endProcess(0);
 }

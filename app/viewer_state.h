@@ -101,6 +101,12 @@ struct ViewerState {
                                      // opening a window; empty otherwise
     double modelSizeMm;              // --model-size: an STL model's longest side in mm; 0 keeps
                                      // the ground's own size in metres
+    // ULVARO_NO_CULL was set: every strip is drawn whole, the picture the window tests hold the
+    // culled ones against.
+    bool drawWhole;
+    // A frame is drawn only when something on screen changes, not back to back: by default in
+    // file mode, else when the settings ask for it. Set before the main loop.
+    bool quietFrames;
     // Always "Mars": selects preset, landmarks, texture key. A field, not a constant, so that
     // the tests can run the other bodies' presets and landmark tables.
     const char* bodyName;
@@ -141,6 +147,8 @@ struct ViewerState {
     float verticalScale;        // whole height range in scene units, exaggeration included
     float backgroundColour[3];  // window clear colour from the settings file
     int turnFrames;             // frames (and shots) of one screenshot turn
+    int framesWord;             // the settings' last word: FRAMES_QUIET, FRAMES_CONTINUOUS, or
+                                // FRAMES_UNSAID for each mode's own way
     // The body preset gives these their load values; afterwards the user's keys (ui/keys) own
     // them: [ and ] the normal factor, A and the arrows the resolution.
     float normalFactor;  // relief factor of the geometry the normals are computed on
@@ -166,8 +174,10 @@ struct ViewerState {
     float frustumHalfHeight;
     int windowedWidth;  // last window size seen while not in full screen
     int windowedHeight;
-    int lodCountdown;  // frames until the resting mesh returns; -1 idle; the zoom keys start it
-    int flyFrames;     // remaining steps of a landmark jump; the F keys start it, a button stops it
+    int lodCountdown;    // frames until the resting mesh returns; -1 idle; the zoom keys and
+                         // start-up (for a coarse first frame) start it
+    bool framesRunning;  // the last frame asked for the next one (app/frame_loop)
+    int flyFrames;  // remaining steps of a landmark jump; the F keys start it, a button stops it
     char placeLabel[64];  // landmark label shown by the HUD; emptied by a drag
     int cullBand;         // cull table slice of this frame
     int cullLngBucket;
@@ -184,6 +194,12 @@ struct ViewerState {
     // Light 0 position as passed to OpenGL, written by loadLightPosition (render/lighting)
     // whenever the HUD or the D key places the light.
     float lightPosition[4];
+    // What the run bounds of render/view_bounds were last built for, after the first frame that
+    // wants them (buildCullBounds); forgetRunBounds (called by the load) clears the flags.
+    bool runBoxesBuilt;       // the boxes hold the positions of runBoxesRelief
+    float runBoxesRelief;     // verticalScale of those positions
+    bool runFacesBuilt[3];    // per strip step: the normal cones hold that step's faces
+    float runFacesRelief[3];  // verticalScale of those faces
 
     // --- HUD and interaction (ui/): written by the key, mouse and HUD code, on each event or
     // HUD frame. ---

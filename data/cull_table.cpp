@@ -15,18 +15,19 @@ static_assert(CULL_GROUPS == 234 && CULL_RUNS == 234,
 
 uint8_t cullTable[CULL_BANDS][CULL_BUCKETS][CULL_BUCKETS][CULL_GROUPS][2];
 
-void loadCullTable() {
+bool loadCullTable() {
     printf("Loading %s ", viewer.cullPath);
     fflush(stdout);
     FILE* file = openRegularFile(viewer.cullPath, "rb");
     if (file == nullptr) {
         warnAndWait("\n<ERROR> Cannot open file - Press any key\n");
-        return;
+        return false;
     }
     // The file is the table byte for byte; a short one leaves the rest as it was, all zero.
     fread(cullTable, 1, sizeof cullTable, file);
     fclose(file);
     endProgress();
+    return true;
 }
 
 void writeCullTable() {

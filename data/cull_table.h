@@ -20,11 +20,9 @@ constexpr int CULL_RUNS = MAX_GRID / CULL_RUN_ROWS;
 // [band][longitude bucket][latitude bucket][group][skipStart, skipEnd]
 extern uint8_t cullTable[CULL_BANDS][CULL_BUCKETS][CULL_BUCKETS][CULL_GROUPS][2];
 
-// [band][longitude bucket][latitude bucket][group][skipStart, skipEnd]
-extern uint8_t cullTable[CULL_BANDS][CULL_BUCKETS][CULL_BUCKETS][CULL_GROUPS][2];
-
-// Reads cullPath into cullTable; a missing file costs one key press.
-void loadCullTable();
+// Reads cullPath into cullTable; a missing file costs one key press. True when the file was
+// read.
+bool loadCullTable();
 
 // Writes cullTable to a new file beside cullPath and renames it over cullPath, so a link there is
 // replaced, not followed; a file that cannot be written is a fatal error.

@@ -1,8 +1,7 @@
 #include "data/settings.h"
 
-#include <GL/gl.h>
-
 #include <cctype>
+#include <cstring>
 
 #include "app/console.h"
 #include "app/platform.h"
@@ -73,9 +72,11 @@ void parseSettings(FILE* file, float (&userColours)[SETTINGS_COLOURS][3]) {
         viewer.backgroundColour[k] = background[k];
     char text[32];
     int frames = 0;
+    viewer.framesWord = FRAMES_UNSAID;
     switch (readTurnLength(file, text, sizeof text, &frames)) {
         case Turn::none:
-            break;
+            // Reading stopped before the turn length; a word here is not the frames word.
+            return;
         case Turn::valid:
             viewer.turnFrames = frames;
             break;
@@ -90,6 +91,20 @@ void parseSettings(FILE* file, float (&userColours)[SETTINGS_COLOURS][3]) {
             break;
         }
     }
+    char word[16];
+    if (fscanf(file, " %15s", word) != 1) return;
+    if (strcmp(word, "quiet") == 0) {
+        viewer.framesWord = FRAMES_QUIET;
+    } else if (strcmp(word, "continuous") == 0) {
+        viewer.framesWord = FRAMES_CONTINUOUS;
+    } else {
+        char message[PATH_CAP + 160];
+        snprintf(message, sizeof message,
+                 "\n<ERROR> %s frames %s is neither quiet nor continuous, the default instead - "
+                 "Press any key to continue",
+                 viewer.settingsPath, word);
+        warnAndWait(message);
+    }
 }
 
 void readSettings(float (&userColours)[SETTINGS_COLOURS][3]) {
@@ -100,8 +115,6 @@ void readSettings(float (&userColours)[SETTINGS_COLOURS][3]) {
     } else {
         parseSettings(file, userColours);
         fclose(file);
-        glClearColor(viewer.backgroundColour[0], viewer.backgroundColour[1],
-                     viewer.backgroundColour[2], 0.0f);
     }
     printf("\n");
     resetProgress();

@@ -24,12 +24,16 @@ int bucketIndex(double position) {
 
 void stepLodCountdown() {
     if (viewer.lodCountdown > 0) {
-        if (viewer.lodCountdown == 5) buildStripIndices(viewer.targetResolution);
+        if (viewer.lodCountdown == LOD_FRAMES) buildStripIndices(viewer.targetResolution);
         viewer.lodCountdown--;
     } else if (viewer.lodCountdown == 0) {
         viewer.lodCountdown = -1;
         restoreResolution();
     }
+}
+
+void startCoarse() {
+    viewer.lodCountdown = LOD_FRAMES;
 }
 
 void stepFlyTo() {

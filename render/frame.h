@@ -12,8 +12,16 @@ void onReshape(int width, int height);
 
 // --- Parts of the frame, run by the frame loop and shared with the tests and the benchmark. ---
 
+// What a zoom step sets the coarse-mesh countdown to: the next frame switches to the coarse
+// mesh, the sixth tries the resting one again.
+constexpr int LOD_FRAMES = 5;
+
 // The delayed switch to the coarse mesh after a zoom step and the return from it.
 void stepLodCountdown();
+
+// The frames after a load start as after a zoom step: the first on the coarse mesh, the resting
+// one back a few frames later, so the first picture comes at the coarse mesh's cost.
+void startCoarse();
 
 // One step of a landmark jump; needs the frame's model-view matrix in force.
 void stepFlyTo();

@@ -229,6 +229,12 @@ void updateRates(long now) {
     snprintf(viewer.tpsText, sizeof viewer.tpsText, "TPS: %.2fM", tps);
 }
 
+void restartRates(long now) {
+    viewer.framesAtUpdate = viewer.framesCounted;
+    viewer.trianglesDrawn = 0;
+    viewer.lastUpdateSeconds = static_cast<double>(now);
+}
+
 void markerPosition(int k, double* lng, double* lat) {
     *lng = gridLongitude(viewer.markerCol[k]);
     *lat = gridLatitude(viewer.markerRow[k]);

@@ -43,6 +43,10 @@ void drawStrokeText(float x, float y, const char* text, float scale);
 // have passed since the last update, refreshes the rate texts.
 void updateRates(long now);
 
+// A frame after a rest of a quiet viewer measures the rates again from now, so that the rest
+// does not count as one slow frame; the texts keep the last rates until the next update.
+void restartRates(long now);
+
 // Texts, shapes and their places for the current state.
 void layoutHud(HudLayout* layout);
 

@@ -220,7 +220,7 @@ void zoomStep(bool nearer) {
         if (viewer.zoom <= -300.0f) return;
         viewer.zoom -= 4.0f;
     }
-    viewer.lodCountdown = 5;
+    viewer.lodCountdown = LOD_FRAMES;
 }
 
 // The keys that reload the terrain do nothing without the functions the wiring hands them.

@@ -1,15 +1,24 @@
-// Draws fixed views of a 1404 x 1404 globe in a real window at every strip step, with and
-// without the cull table, and prints frames per second, the cost of a whole displayFrame
-// against the bare drawing of the same frame (its clear and its strips), the cost of a
-// culled frame against an uncut one, and the cost of a frame with the profile plot on the HUD
-// against one without. Times are medians of the frames drawn for them; ratios are
-// medians of the ratios of frames drawn one right after the other.
+// Draws fixed views of a 1404 x 1404 globe in a real window and prints, as medians:
 //
-//   frame_bench [FRAMES [LAUNCH_FILE]]
+// - at the default zoom, for each strip step: frames per second, a whole displayFrame against
+//   the bare drawing of the same frame (its clear and its strips), and the culled frame against
+//   the same frame with every strip drawn whole; the frame / bare figure is taken three times;
+// - at zooms -200, -130 and -90, steps 1 and 3: the culled drawing (the cull table's trim, then
+//   the view's), the table's trim alone, and the exact trim for the view (each strip from its
+//   first to its last quad with a face toward the eye inside the frustum), each against the
+//   exact one;
+// - the same zooms at the start relief and at exaggeration 100: culled against whole;
+// - the frame with the profile plot on the HUD against the frame without.
 //
-// FRAMES is the number of frames per figure (9 unless given). LAUNCH_FILE names the dataset the way
-// the viewer's own launch file does (its folder stands in for the executable's, for the settings
-// file); without it a synthetic globe is written to a temporary folder. Needs DISPLAY.
+// Times are medians of the frames drawn for them; ratios are medians of the ratios of frames
+// drawn one right after the other, so that both see the same load on the machine.
+//
+//   frame_bench [FRAMES [LAUNCH_FILE [SETTINGS_FILE]]]
+//
+// FRAMES is the number of frames per figure (9 unless given). LAUNCH_FILE names the dataset the
+// way the viewer's own launch file does; the settings come from SETTINGS_FILE, or else from
+// Ulvaro.ini in the launch file's folder. Without LAUNCH_FILE a synthetic globe is written to a
+// temporary folder. Needs DISPLAY.
 #include <GL/freeglut.h>
 #include <unistd.h>
 
@@ -26,15 +35,19 @@
 #include "app/load.h"
 #include "app/startup.h"
 #include "app/viewer_state.h"
+#include "bench/quiet_stdout.h"
 #include "data/default_settings.h"
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/launch.h"
+#include "data/loader.h"
 #include "data/settings.h"
+#include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
 #include "render/trackball.h"
+#include "tests/support/view_reference.h"
 
 namespace {
 
@@ -53,10 +66,14 @@ const View views[] = {
     {"south 45", 230.0f, -45.0f},
     {"north 70", 300.0f, 70.0f},
 };
+constexpr int VIEW_COUNT = sizeof views / sizeof views[0];
 
-uint8_t savedCullTable[sizeof cullTable];
+const float zooms[] = {-200.0f, -130.0f, -90.0f};
+constexpr int ZOOM_COUNT = sizeof zooms / sizeof zooms[0];
+constexpr int HIGHEST_EXAGGERATION = 100;
 
 double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
@@ -122,13 +139,16 @@ void removeSyntheticGlobe(const std::string& launchPath) {
 
 void ignoreDisplay() {}
 
-// The start-up of the viewer up to its main loop, with the launch file given here.
-bool startViewer(const std::string& launchPath, int argc, char** argv) {
+// The start-up of the viewer up to its main loop, with the launch and settings files given here.
+bool startViewer(const std::string& launchPath, const std::string& settingsPath, int argc,
+                 char** argv) {
     setStartValues();
     glutInit(&argc, argv);
     readLaunchFileAt(launchPath.c_str(), launchPath.c_str());
     useLaunchFolder(launchPath.c_str());
     buildPaths();
+    if (!settingsPath.empty())
+        snprintf(viewer.settingsPath, sizeof viewer.settingsPath, "%s", settingsPath.c_str());
     openWindow();
     loadDataset(viewer.heightPath);
     bindGridArrays();
@@ -142,63 +162,126 @@ bool startViewer(const std::string& launchPath, int argc, char** argv) {
     return viewer.trackballWidth > 0;
 }
 
-// The strips of the frame displayFrame just drew, under the same matrices, and nothing else.
-void drawBareStrips() {
+// Ways of drawing the strips of one frame.
+enum class Drawing {
+    whole,   // every strip whole
+    culled,  // the viewer's own walk: the table's trim, then the view's
+    table,   // the table's trim alone
+    exact,   // each strip from its first to its last quad that shows
+};
+
+// The exact trim of every strip for the view of the matrices in force.
+std::vector<CulledStrip> exactStrips;
+
+void findExactStrips() {
+    float projection[16];
+    float modelView[16];
     glPushMatrix();
     glMultMatrixf(viewer.objectTrackball.matrix);
-    drawCulledStrips();
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glPopMatrix();
+    CullView view;
+    setCullView(projection, modelView, &view);
+    exactStrips.clear();
+    std::vector<int> rows;
+    for (int c = 0; c < viewer.gridCols - viewer.stripStep - 1; c += viewer.stripStep)
+        rows.push_back(c);
+    if (viewer.wholeGlobe) rows.push_back(viewer.gridCols - 1);
+    for (int row : rows) {
+        int first;
+        int last;
+        if (exactStripTrim(view, row, &first, &last))
+            exactStrips.push_back({row, 2 * first, 2 * (last - first) + 4});
+    }
+}
+
+void drawStrips(const CulledStrip* strips, int count) {
+    for (int i = 0; i < count; i++) {
+        viewer.trianglesDrawn += strips[i].count;
+        glDrawElements(viewer.primitive, strips[i].count, GL_UNSIGNED_INT,
+                       &stripIndices[strips[i].row][strips[i].offset]);
+    }
+}
+
+// The strips of the frame displayFrame just drew, under the same matrices, and nothing else.
+void drawBareStrips(Drawing drawing) {
+    glPushMatrix();
+    glMultMatrixf(viewer.objectTrackball.matrix);
+    viewer.drawWhole = drawing == Drawing::whole;
+    switch (drawing) {
+        case Drawing::whole:
+        case Drawing::culled:
+            drawCulledStrips();
+            break;
+        case Drawing::table:
+            cullStrips();
+            drawStrips(culledStrips, culledStripCount);
+            break;
+        case Drawing::exact:
+            drawStrips(exactStrips.data(), static_cast<int>(exactStrips.size()));
+            break;
+    }
+    viewer.drawWhole = false;
     glPopMatrix();
 }
 
-// The two tables a view is drawn with: all zero (uncut) and the one loaded.
-constexpr int UNCUT = 0;
-constexpr int CUT = 1;
+// The clear belongs to the bare drawing: a software renderer folds it into the tiles the
+// strips are drawn in, and drawing over an uncleared buffer would cost more.
+double timeBare(Drawing drawing, long long* entries) {
+    const long long before = viewer.trianglesDrawn;
+    const Clock::time_point start = Clock::now();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawBareStrips(drawing);
+    glFinish();
+    const double ms = millisecondsSince(start);
+    *entries = viewer.trianglesDrawn - before;
+    return ms;
+}
+
+double timeWholeFrame(Drawing drawing) {
+    viewer.drawWhole = drawing == Drawing::whole;
+    const Clock::time_point start = Clock::now();
+    displayFrame();
+    glFinish();
+    viewer.drawWhole = false;
+    return millisecondsSince(start);
+}
 
 struct Figures {
     std::vector<double> wholeMs;
     std::vector<double> bareMs;
-    long long entries;
+    long long entries = 0;
 };
 
-// One whole frame and then its bare drawing, timed to the end of the rendering.
-void timeFrame(Figures& f) {
-    Clock::time_point start = Clock::now();
-    displayFrame();
-    glFinish();
-    f.wholeMs.push_back(millisecondsSince(start));
-
-    // The clear belongs to the bare drawing: a software renderer folds it into the tiles the
-    // strips are drawn in, and drawing over an uncleared buffer would cost more.
-    const long long before = viewer.trianglesDrawn;
-    start = Clock::now();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawBareStrips();
-    glFinish();
-    f.bareMs.push_back(millisecondsSince(start));
-    f.entries = viewer.trianglesDrawn - before;
+// Whole frames and their bare drawings, uncut and culled alternated frame by frame.
+void measureFrames(int frames, Figures out[2]) {
+    const Drawing drawings[2] = {Drawing::whole, Drawing::culled};
+    for (int t = 0; t < 2; t++)
+        out[t] = Figures{};
+    // The first round only warms up.
+    for (int i = -1; i < frames; i++) {
+        for (int t = 0; t < 2; t++) {
+            const double frame = timeWholeFrame(drawings[t]);
+            long long entries = 0;
+            const double bare = timeBare(drawings[t], &entries);
+            if (i < 0) continue;
+            out[t].wholeMs.push_back(frame);
+            out[t].bareMs.push_back(bare);
+            out[t].entries = entries;
+        }
+    }
 }
 
-// The uncut and the cut frames of one view, alternated frame by frame so that both see the
-// same load on the machine; the ratios are taken pair by pair.
-void measureView(int frames, int tables, Figures out[2]) {
-    for (int t = 0; t < tables; t++) {
-        out[t] = Figures{};
-        out[t].wholeMs.reserve(frames);
-        out[t].bareMs.reserve(frames);
-    }
+// Bare drawings of the given kinds, alternated frame by frame.
+void measureBare(int frames, const Drawing* drawings, int count, std::vector<double>* ms,
+                 long long* entries) {
+    for (int t = 0; t < count; t++)
+        ms[t].clear();
     for (int i = -1; i < frames; i++) {
-        for (int t = 0; t < tables; t++) {
-            if (t == CUT) {
-                memcpy(cullTable, savedCullTable, sizeof cullTable);
-            } else {
-                memset(cullTable, 0, sizeof cullTable);
-            }
-            timeFrame(out[t]);
-            // The first round only warms up.
-            if (i < 0) {
-                out[t].wholeMs.clear();
-                out[t].bareMs.clear();
-            }
+        for (int t = 0; t < count; t++) {
+            const double took = timeBare(drawings[t], &entries[t]);
+            if (i >= 0) ms[t].push_back(took);
         }
     }
 }
@@ -210,26 +293,90 @@ double medianRatio(const std::vector<double>& a, const std::vector<double>& b) {
     return medianOf(ratios);
 }
 
-// Whole frames with two markers, so the HUD shows their readouts and the profile plot, against
-// frames without a marker, alternated frame by frame; the profile itself is built in the warm-up
-// frame, as the viewer builds it once when the markers are placed. Both frames carry the full
-// HUD, and the marker readouts' texts count against the plot.
-void measureProfilePlot(int frames, std::vector<double>* withPlot, std::vector<double>* without) {
-    viewer.markerCol[0] = MAX_GRID / 4;
-    viewer.markerRow[0] = MAX_GRID / 3;
-    viewer.markerCol[1] = MAX_GRID / 2;
-    viewer.markerRow[1] = 2 * MAX_GRID / 3;
-    viewer.hudMode = 2;
-    for (int i = -1; i < frames; i++) {
-        for (int markers : {2, 0}) {
-            viewer.markerCount = static_cast<int8_t>(markers);
-            const Clock::time_point start = Clock::now();
-            displayFrame();
-            glFinish();
-            if (i >= 0) (markers == 2 ? withPlot : without)->push_back(millisecondsSince(start));
+void lookAt(const View& view, float zoom, int step) {
+    viewer.resolution = step;
+    buildStripIndices(step);
+    viewer.zoom = zoom;
+    loadTerrainProjection();
+    setView(view.lng, view.lat);
+    // One frame settles the view angles, the cull slice and the run bounds of this relief.
+    displayFrame();
+    glFinish();
+}
+
+// The relief at `factor` times the heights, as the exaggeration keys build it.
+void setExaggeration(int factor) {
+    viewer.exaggeration = factor;
+    viewer.verticalScale = verticalScaleFor(viewer.heightMax);
+    silenceStdout();
+    applyNormalFactor();
+    restoreStdout();
+}
+
+// The frame / bare figures at the default zoom for every step and view: fills, per step, the
+// median over the views of the culled frame / bare ratio and of the culled / whole ratio, and
+// returns the worst frame / bare ratio of any view and drawing.
+double frameFigures(int frames, bool print, double frameOfStep[4], double cutOfStep[4]) {
+    double worst = 0.0;
+    for (int step = 1; step <= 3; step++) {
+        cutOfStep[step] = 0.0;
+        std::vector<double> cuts;
+        std::vector<double> frameRatios;
+        for (const View& view : views) {
+            lookAt(view, START_ZOOM, step);
+            Figures figures[2];
+            measureFrames(frames, figures);
+            for (int t = 0; t < 2; t++) {
+                const Figures& f = figures[t];
+                const double ratio = medianRatio(f.wholeMs, f.bareMs);
+                worst = std::max(worst, ratio);
+                char cut[16] = "";
+                if (t == 1) {
+                    const double cutRatio = medianRatio(f.wholeMs, figures[0].wholeMs);
+                    snprintf(cut, sizeof cut, "%.3f", cutRatio);
+                    cuts.push_back(cutRatio);
+                    frameRatios.push_back(ratio);
+                }
+                const double wholeMs = medianOf(f.wholeMs);
+                if (print) {
+                    printf("%-4d %-12s %-7s %10lld %9.2f %7.2f %9.2f %11.3f %9s\n", step, view.name,
+                           t == 1 ? "culled" : "whole", f.entries, wholeMs, 1000.0 / wholeMs,
+                           medianOf(f.bareMs), ratio, cut);
+                }
+            }
+            fflush(stdout);
+        }
+        cutOfStep[step] = medianOf(cuts);
+        frameOfStep[step] = medianOf(frameRatios);
+    }
+    return worst;
+}
+
+// Culled / whole bare drawing at each zoom for the relief in force, culled / exact and exact /
+// whole; medians over the views, per step and zoom.
+void reliefFigures(int frames, double cutOverWhole[4][ZOOM_COUNT],
+                   double cutOverExact[4][ZOOM_COUNT], double exactOverWhole[4][ZOOM_COUNT]) {
+    const Drawing drawings[3] = {Drawing::whole, Drawing::culled, Drawing::exact};
+    for (int step : {1, 3}) {
+        for (int z = 0; z < ZOOM_COUNT; z++) {
+            std::vector<double> whole;
+            std::vector<double> exact;
+            std::vector<double> exactWhole;
+            for (const View& view : views) {
+                lookAt(view, zooms[z], step);
+                findExactStrips();
+                std::vector<double> ms[3];
+                long long entries[3];
+                measureBare(frames, drawings, 3, ms, entries);
+                whole.push_back(medianRatio(ms[1], ms[0]));
+                exact.push_back(medianRatio(ms[1], ms[2]));
+                exactWhole.push_back(medianRatio(ms[2], ms[0]));
+            }
+            cutOverWhole[step][z] = medianOf(whole);
+            cutOverExact[step][z] = medianOf(exact);
+            exactOverWhole[step][z] = medianOf(exactWhole);
         }
     }
-    viewer.markerCount = 0;
 }
 
 }  // namespace
@@ -237,10 +384,11 @@ void measureProfilePlot(int frames, std::vector<double>* withPlot, std::vector<d
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? atoi(argv[1]) : 9;
     if (frames < 1) {
-        fprintf(stderr, "usage: frame_bench [FRAMES [LAUNCH_FILE]]\n");
+        fprintf(stderr, "usage: frame_bench [FRAMES [LAUNCH_FILE [SETTINGS_FILE]]]\n");
         return 2;
     }
     std::string launchPath = argc > 2 ? argv[2] : "";
+    const std::string settingsPath = argc > 3 ? argv[3] : "";
     const bool synthetic = launchPath.empty();
     if (synthetic) launchPath = writeSyntheticGlobe();
     if (launchPath.empty()) {
@@ -248,13 +396,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The viewer's loading transcript is not part of the figures.
-    fflush(stdout);
-    const int console = dup(1);
-    if (freopen("/dev/null", "w", stdout) == nullptr) return 1;
-    const bool started = startViewer(launchPath, argc, argv);
-    fflush(stdout);
-    dup2(console, 1);
-    close(console);
+    silenceStdout();
+    const bool started = startViewer(launchPath, settingsPath, argc, argv);
+    restoreStdout();
     if (!started) {
         fprintf(stderr, "the viewer did not start\n");
         return 1;
@@ -263,64 +407,120 @@ int main(int argc, char** argv) {
         fprintf(stderr, "warning: not a %d x %d whole globe; the cull table is not used\n",
                 MAX_GRID, MAX_GRID);
     }
-
-    memcpy(savedCullTable, cullTable, sizeof cullTable);
     bool haveTable = false;
     for (size_t i = 0; i < sizeof cullTable && !haveTable; i++)
-        haveTable = savedCullTable[i] != 0;
+        haveTable = (&cullTable[0][0][0][0][0])[i] != 0;
 
     printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    printf("dataset: %s (%d x %d), window %d x %d, zoom %g, %d frames per figure, medians\n",
-           launchPath.c_str(), viewer.gridCols, viewer.gridRows, viewer.trackballWidth,
-           viewer.trackballHeight, viewer.zoom, frames);
-    if (!haveTable) printf("no cull table was loaded: only uncut frames are drawn\n");
-    printf("\n%-4s %-12s %-5s %10s %9s %7s %9s %11s %9s\n", "step", "view", "cull", "entries",
-           "frame ms", "fps", "bare ms", "frame/bare", "cut/uncut");
-    const int tables = haveTable ? 2 : 1;
-    double worstFrameRatio = 0.0;
-    double equatorCut[4] = {0.0, 0.0, 0.0, 0.0};
-    for (int step = 1; step <= 3; step++) {
-        viewer.resolution = step;
-        buildStripIndices(step);
-        for (const View& view : views) {
-            setView(view.lng, view.lat);
-            Figures figures[2];
-            measureView(frames, tables, figures);
-            for (int t = 0; t < tables; t++) {
-                const Figures& f = figures[t];
-                const double ratio = medianRatio(f.wholeMs, f.bareMs);
-                worstFrameRatio = std::max(worstFrameRatio, ratio);
-                char cut[16] = "";
-                if (t == CUT) {
-                    const double cutRatio = medianRatio(f.wholeMs, figures[UNCUT].wholeMs);
-                    snprintf(cut, sizeof cut, "%.3f", cutRatio);
-                    if (&view == &views[0]) equatorCut[step] = cutRatio;
-                }
-                const double wholeMs = medianOf(f.wholeMs);
-                printf("%-4d %-12s %-5s %10lld %9.2f %7.2f %9.2f %11.3f %9s\n", step, view.name,
-                       t == CUT ? "on" : "off", f.entries, wholeMs, 1000.0 / wholeMs,
-                       medianOf(f.bareMs), ratio, cut);
+    printf("dataset: %s (%d x %d), settings %s, window %d x %d, %d frames per figure, medians\n",
+           launchPath.c_str(), viewer.gridCols, viewer.gridRows, viewer.settingsPath,
+           viewer.trackballWidth, viewer.trackballHeight, frames);
+    if (!haveTable) printf("no cull table was loaded: the culled frames are trimmed by the view\n");
+
+    printf("\nzoom %g, exaggeration %d\n", START_ZOOM, viewer.exaggeration);
+    printf("%-4s %-12s %-7s %10s %9s %7s %9s %11s %9s\n", "step", "view", "strips", "entries",
+           "frame ms", "fps", "bare ms", "frame/bare", "cut/whole");
+    double cutOfStep[4];
+    double frameOfStep[3][4];
+    double worst[3];
+    worst[0] = frameFigures(frames, true, frameOfStep[0], cutOfStep);
+    for (int run = 1; run < 3; run++) {
+        double ignored[4];
+        worst[run] = frameFigures(frames, false, frameOfStep[run], ignored);
+    }
+
+    const int startFactor = viewer.exaggeration;
+    double cutOverWhole[2][4][ZOOM_COUNT];
+    double cutOverExact[2][4][ZOOM_COUNT];
+    double exactOverWhole[2][4][ZOOM_COUNT];
+    reliefFigures(frames, cutOverWhole[0], cutOverExact[0], exactOverWhole[0]);
+    // The table alone against the exact trim, for the record of what the view's trim adds.
+    std::vector<double> tableOverExact[4][ZOOM_COUNT];
+    for (int step : {1, 3}) {
+        for (int z = 0; z < ZOOM_COUNT; z++) {
+            for (const View& view : views) {
+                lookAt(view, zooms[z], step);
+                findExactStrips();
+                const Drawing drawings[2] = {Drawing::table, Drawing::exact};
+                std::vector<double> ms[2];
+                long long entries[2];
+                measureBare(frames, drawings, 2, ms, entries);
+                tableOverExact[step][z].push_back(medianRatio(ms[0], ms[1]));
             }
-            fflush(stdout);
         }
     }
-    memcpy(cullTable, savedCullTable, sizeof cullTable);
+    setExaggeration(HIGHEST_EXAGGERATION);
+    reliefFigures(frames, cutOverWhole[1], cutOverExact[1], exactOverWhole[1]);
+    setExaggeration(startFactor);
 
     viewer.resolution = 1;
     buildStripIndices(1);
+    viewer.zoom = START_ZOOM;
+    loadTerrainProjection();
     setView(views[0].lng, views[0].lat);
     std::vector<double> withPlot;
     std::vector<double> withoutPlot;
-    measureProfilePlot(frames, &withPlot, &withoutPlot);
+    // Whole frames with two markers, so the HUD shows their readouts and the profile plot,
+    // against frames without a marker; the profile is built in the warm-up frame, as the viewer
+    // builds it once when the markers are placed.
+    viewer.markerCol[0] = MAX_GRID / 4;
+    viewer.markerRow[0] = MAX_GRID / 3;
+    viewer.markerCol[1] = MAX_GRID / 2;
+    viewer.markerRow[1] = 2 * MAX_GRID / 3;
+    viewer.hudMode = 2;
+    for (int i = -1; i < frames; i++) {
+        for (int markers : {2, 0}) {
+            viewer.markerCount = static_cast<int8_t>(markers);
+            const double ms = timeWholeFrame(Drawing::culled);
+            if (i >= 0) (markers == 2 ? &withPlot : &withoutPlot)->push_back(ms);
+        }
+    }
+    viewer.markerCount = 0;
     if (synthetic) removeSyntheticGlobe(launchPath);
 
-    printf("\nworst whole frame / bare drawing: %.3f (target at most 1.10)\n", worstFrameRatio);
-    if (haveTable) {
-        printf(
-            "equatorial view, default zoom, cut / uncut: step 1 %.3f, step 3 %.3f (target at "
-            "most 0.70)\n",
-            equatorCut[1], equatorCut[3]);
+    printf(
+        "\nculled bare drawing against the exact trim for the view (each strip from its first "
+        "to its last quad with a face toward the eye inside the frustum), medians over the "
+        "views; the table's trim alone for comparison\n");
+    printf("%-6s %-5s %15s %15s %15s %15s\n", "zoom", "step", "culled/exact", "table/exact",
+           "culled/whole", "");
+    for (int step : {1, 3}) {
+        for (int z = 0; z < ZOOM_COUNT; z++) {
+            printf("%-6g %-5d %15.3f %15.3f %15.3f\n", zooms[z], step, cutOverExact[0][step][z],
+                   medianOf(tableOverExact[step][z]), cutOverWhole[0][step][z]);
+        }
     }
+    printf("\nexaggeration %d (the table's is %d): the view alone trims the faces turned away\n",
+           HIGHEST_EXAGGERATION, startFactor);
+    printf("%-6s %-5s %14s %14s %14s %16s %16s\n", "zoom", "step", "culled/exact", "culled/whole",
+           "exact/whole", "at start: c/w", "at start: e/w");
+    double worstExact = 0.0;
+    for (int step : {1, 3}) {
+        for (int z = 0; z < ZOOM_COUNT; z++) {
+            worstExact = std::max(worstExact, cutOverExact[0][step][z]);
+            printf("%-6g %-5d %14.3f %14.3f %14.3f %16.3f %16.3f\n", zooms[z], step,
+                   cutOverExact[1][step][z], cutOverWhole[1][step][z], exactOverWhole[1][step][z],
+                   cutOverWhole[0][step][z], exactOverWhole[0][step][z]);
+        }
+    }
+
+    printf(
+        "\nwhole culled frame / its bare drawing, medians over the views, three runs (target "
+        "at most 1.10 in each):\n");
+    for (int run = 0; run < 3; run++) {
+        printf(
+            "  run %d: step 1 %.3f, step 2 %.3f, step 3 %.3f (worst of any view and drawing "
+            "%.3f)\n",
+            run + 1, frameOfStep[run][1], frameOfStep[run][2], frameOfStep[run][3], worst[run]);
+    }
+    printf(
+        "culled / exact trim at the start relief, worst over zooms and steps: %.3f (target at "
+        "most 1.15)\n",
+        worstExact);
+    printf(
+        "default zoom, culled / whole frame, medians over the views: step 1 %.3f, step 3 "
+        "%.3f\n",
+        cutOfStep[1], cutOfStep[3]);
     printf(
         "step 1, %s, full HUD: frame with the profile plot %.2f ms, without %.2f ms, with / "
         "without %.3f (target at most 1.02)\n",

@@ -119,6 +119,47 @@ TEST_F(SettingsTest, TurnLengthOutsideItsRangeWarnsAndGivesSingleShots) {
     }
 }
 
+// The word after the turn length says how frames follow each other; anything else there is
+// reported once, and a word where reading stopped before the turn length is no such word.
+TEST_F(SettingsTest, FramesWordAfterTheTurnLength) {
+    if (freopen("/dev/null", "r", stdin) == nullptr) abort();
+    const struct {
+        std::string tail;
+        int word;
+        bool warned;
+    } cases[] = {
+        {"36\n", FRAMES_UNSAID, false},
+        {"36\nquiet\n", FRAMES_QUIET, false},
+        {"36 continuous", FRAMES_CONTINUOUS, false},
+        {"4000\nquiet\n", FRAMES_QUIET, false},
+        {"36\nQuiet\n", FRAMES_UNSAID, true},
+        {"36\nquietly\n", FRAMES_UNSAID, true},
+        {"quiet\n", FRAMES_UNSAID, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        SetUp();
+        viewer.framesWord = FRAMES_CONTINUOUS;
+        snprintf(viewer.settingsPath, PATH_CAP, "/d/Ulvaro.ini");
+        ::testing::internal::CaptureStderr();
+        parse(colourLines(13) + "0 0 0.2\n" + c.tail);
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(viewer.framesWord, c.word);
+        const bool framesWarning =
+            warning.find(
+                " is neither quiet nor continuous, the default instead - Press any key "
+                "to continue") != std::string::npos;
+        EXPECT_EQ(framesWarning, c.warned) << warning;
+    }
+    SetUp();
+    snprintf(viewer.settingsPath, PATH_CAP, "/d/Ulvaro.ini");
+    ::testing::internal::CaptureStderr();
+    parse(colourLines(13) + "0 0 0.2\n36\nslowly\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "\n<ERROR> /d/Ulvaro.ini frames slowly is neither quiet nor continuous, the default "
+              "instead - Press any key to continue");
+}
+
 TEST_F(SettingsTest, MissingFileWaitsAndGoesOn) {
     snprintf(viewer.settingsPath, PATH_CAP, "/nonexistent-folder/Ulvaro.ini");
     viewer.progressCount = 5;

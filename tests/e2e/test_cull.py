@@ -1,8 +1,11 @@
-"""The demo globe in the real viewer, once with the cull table that make_cull wrote for it and
-once without one. From the same landmark views at a zoom in each band the two windows show the
-same lit, coloured picture; and with a colour of its own at every grid point, the two show the
-same picture to the pixel at every view of a table of random orientations, zooms and strip
-steps, where a viewer whose table leaves out a little more does not."""
+"""The demo globe in the real viewer, culled (by the cull table that make_cull wrote for it and
+by each frame's view) and drawn whole (ULVARO_NO_CULL). From the same landmark views the two
+windows show the same lit, coloured picture: at zooms in every band, out to where high ground
+stands on the limb, at the relief the table was made for and at the lowest and highest
+exaggeration, where the view alone trims the faces turned away. And with a colour of its own at
+every grid point, the two show the same picture to the pixel at every view of a table of random
+orientations, zooms and strip steps, where a viewer whose table leaves out a little more does
+not."""
 
 import os
 import shutil
@@ -12,10 +15,20 @@ import unittest
 from scenes import changed_pixels, shot_name
 from viewer import DEMO_DIR, ViewerTest, settings_text
 
-# Landmark keys, and the Up presses that take the default zoom of -200 into each band:
-# none stays in the far band, 16 reach -136, 25 reach -100.
+# Landmark keys; Viking 1 (F4) and Pathfinder (F6) face the globe from about 90 and 100 degrees
+# east of Olympus Mons, which then stands on the limb.
 LANDMARKS = ("F1", "F4", "F7", "F10")
-ZOOM_STEPS = (0, 16, 9)
+LIMB = ("F4", "F6")
+# Each case: the exaggeration keys pressed first, then the zooms visited in turn (the Up key
+# steps by 4 from the default -200) and the landmarks looked at from each.
+CASES = {
+    "table": ((), ((-200, LANDMARKS + ("F6",)), (-136, LANDMARKS), (-132, LANDMARKS),
+                   (-100, LANDMARKS), (-92, LANDMARKS))),
+    "lowest": (("minus",) * 3, ((-200, LANDMARKS + ("F6",)), (-132, LANDMARKS),
+                                (-92, LANDMARKS))),
+    "highest": (("plus",) * 3, ((-200, LANDMARKS + ("F6",)), (-132, LANDMARKS + LIMB),
+                                (-92, LANDMARKS))),
+}
 
 # The view table of the pixel comparison: each row a zoom, with the Up presses from -200 that
 # reach it (4 a press), and a strip step. Every row is drawn at the TOUR_VIEWS orientations that
@@ -40,51 +53,52 @@ def widened(table, runs):
     return bytes(min(255, skip + runs) for skip in table)
 
 
+def demo_table():
+    with open(os.path.join(DEMO_DIR, "Mars.cul"), "rb") as f:
+        return f.read()
+
+
 class CullTableTest(ViewerTest):
-    def demo_viewer(self, table, settings=None):
-        """A viewer whose own folder holds the demo globe, with the bytes of `table` as its cull
-        table, or with none; the demo's own settings unless others are given."""
+    def demo_viewer(self, culled=True, table=None, settings=None, env=None, texture=None):
+        """A started viewer whose own folder holds the demo globe, with the bytes of table as
+        its cull table (the demo's own unless given) and of texture as its texture map, drawn
+        whole unless culled. Quiet, so that a still view gives a still picture and the viewers
+        do not crowd each other out."""
         if settings is None:
             with open(os.path.join(DEMO_DIR, "..", "Ulvaro.ini")) as f:
                 settings = f.read()
-        v = self.viewer(None, settings=settings, stdin="pipe")
+        v = self.viewer(None, settings=settings.rstrip("\n") + "\nquiet\n")
         for name in ("MarsDemo.i16", "MarsDemo.ini"):
             shutil.copy(os.path.join(DEMO_DIR, name), v.path(name))
-        if table is not None:
-            with open(v.path("Mars.cul"), "wb") as f:
-                f.write(table)
+        with open(v.path("Mars.cul"), "wb") as f:
+            f.write(table if table is not None else demo_table())
+        if texture is not None:
+            with open(v.path("MarsDemo.raw"), "wb") as f:
+                f.write(texture)
         with open(os.path.join(DEMO_DIR, "globe.tmp")) as f:
             lines = f.read().split("\n")
         lines[1] = v.dir + "/"
         with open(v.path("Ulvaro.tmp"), "w") as f:
             f.write("\n".join(lines))
-        return v
+        env = dict(env or {})
+        if not culled:
+            env["ULVARO_NO_CULL"] = "1"
+        return v.start(env=env)
 
-    def demo_table(self):
-        with open(os.path.join(DEMO_DIR, "Mars.cul"), "rb") as f:
-            return f.read()
-
-    def wait_ready(self, viewers, without_table):
-        """Answers the key press that a missing cull table costs while loading, then waits until
-        each viewer draws, and switches the overlay off: it shows rates that change by the
-        second."""
-        deadline = time.time() + 60
-        while "Cannot open file" not in without_table.stderr() and time.time() < deadline:
-            time.sleep(0.1)
-        self.assertIn("\n<ERROR> Cannot open file - Press any key\n", without_table.stderr())
-        without_table.press_console_key()
+    def wait_ready(self, viewers, *keys):
+        """Waits until each viewer draws, then switches the overlay off (it shows rates that
+        change by the second) and presses the keys."""
         for v in viewers:
             v.wait_window()
             v.wait_stdout("Esc - Quit")
-            v.key("h")
+            v.key("h", *keys)
         for v in viewers:
-            if v is not without_table:
-                self.assertEqual(v.stderr(), "")
+            self.assertEqual(v.stderr(), "")
 
     def settled_pair(self, cut, whole, before):
         """Captures of both windows once each has left its picture in `before` and the two agree
         but for a stray pixel or so, and still do a second later. Frames of the full globe come
-        slowly on a busy machine, so either viewer may lag the other for a while; a table that
+        slowly on a busy machine, so either viewer may lag the other for a while; a trim that
         cut a visible face would keep them apart until the deadline."""
         deadline = time.time() + 90
         pixels = None
@@ -98,27 +112,39 @@ class CullTableTest(ViewerTest):
             time.sleep(0.3)
         self.fail("the windows never agreed: %s pixels differ" % pixels)
 
-    def test_same_picture_with_and_without_the_table(self):
-        cut = self.demo_viewer(self.demo_table()).start()
-        whole = self.demo_viewer(None).start()
-        self.wait_ready((cut, whole), whole)
+    def compare(self, case):
+        relief, zooms = CASES[case]
+        cut = self.demo_viewer()
+        whole = self.demo_viewer(culled=False)
+        self.wait_ready((cut, whole), *relief)
 
-        total = 0
+        total = views = 0
+        zoom = -200
         shown = (cut.capture(), whole.capture())
-        for ups in ZOOM_STEPS:
+        for target, landmarks in zooms:
             for v in (cut, whole):
-                for _ in range(ups):
-                    v.key("Up")
-            for mark in LANDMARKS:
+                v.key(*(["Up"] * ((target - zoom) // 4)))
+            zoom = target
+            for mark in landmarks:
                 for v in (cut, whole):
                     v.key(mark)
                 # A strip drawn from a later first entry can round its shared edge with the
                 # next strip a step differently, which shows as a stray pixel at most.
                 shown, pixels = self.settled_pair(cut, whole, shown)
                 total += pixels
-        print("%d views, %d pixels differ in all" % (len(ZOOM_STEPS) * len(LANDMARKS), total))
+                views += 1
+        print("%s: %d views, %d pixels differ in all" % (case, views, total))
         self.assertEqual(cut.quit(), 0)
         self.assertEqual(whole.quit(), 0)
+
+    def test_same_picture_culled_and_whole_at_the_tables_relief(self):
+        self.compare("table")
+
+    def test_same_picture_culled_and_whole_at_the_lowest_exaggeration(self):
+        self.compare("lowest")
+
+    def test_same_picture_culled_and_whole_at_the_highest_exaggeration(self):
+        self.compare("highest")
 
     def tour_shots(self, viewers, keys):
         """Presses the keys in each viewer, then starts a shot sequence, and returns the bytes
@@ -144,20 +170,16 @@ class CullTableTest(ViewerTest):
         return shots
 
     def test_own_colour_at_every_point_same_to_the_pixel(self):
-        table = self.demo_table()
+        table = demo_table()
         settings = settings_text(background=(0, 0, 0), frames=TOUR_VIEWS + 1)
-        # With the table, without one, and with the widened one.
-        viewers = [self.demo_viewer(t, settings) for t in (table, None, widened(table, WIDER_RUNS))]
-        whole = viewers[1]
+        tour = {"ULVARO_SHOT_TOUR": TOUR_SEED}
         texture = unique_texture()
-        for v in viewers:
-            with open(v.path("MarsDemo.raw"), "wb") as f:
-                f.write(texture)
-            v.start(env={"ULVARO_SHOT_TOUR": TOUR_SEED})
-        self.wait_ready(viewers, whole)
+        # Culled, whole, and culled with the widened table.
+        viewers = [self.demo_viewer(culled, t, settings, tour, texture)
+                   for culled, t in ((True, table), (False, table),
+                                     (True, widened(table, WIDER_RUNS)))]
         # The texture map, unlit, and the strip step set by hand.
-        for v in viewers:
-            v.key("0", "l", "a")
+        self.wait_ready(viewers, "0", "l", "a")
 
         shown = []
         for zoom, ups, step in VIEW_TABLE:
@@ -173,7 +195,7 @@ class CullTableTest(ViewerTest):
                                "step %d" % (WIDER_RUNS, zoom, step))
             shown.append("zoom %d step %d: %d of %d views, %d pixels"
                          % (zoom, step, sum(1 for a in apart if a), TOUR_VIEWS, sum(apart)))
-        print("%d views the same with and without the table; a table %d runs wider shows in\n%s"
+        print("%d views the same culled and whole; a table %d runs wider shows in\n%s"
               % (len(VIEW_TABLE) * TOUR_VIEWS, WIDER_RUNS, "\n".join(shown)))
         for v in viewers:
             self.assertEqual(v.quit(), 0)

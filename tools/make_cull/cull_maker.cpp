@@ -248,17 +248,6 @@ double quadNearest(const QuadShape& q) {
     return nearest;
 }
 
-// Start columns of the strips of one group at the current step, seam list row included.
-int groupStrips(int group, int rows[7]) {
-    const int step = viewer.stripStep;
-    int n = 0;
-    for (int c = group * CULL_GROUP_COLUMNS; c < (group + 1) * CULL_GROUP_COLUMNS; c++) {
-        if (c % step == 0 && c < viewer.gridCols - step - 1) rows[n++] = c;
-    }
-    if (group == (viewer.gridCols - 1) / CULL_GROUP_COLUMNS) rows[n++] = viewer.gridCols - 1;
-    return n;
-}
-
 // Largest angle between the axis and any of the unit vectors.
 double coneSpread(const double axis[3], const double (*dirs)[3], int count) {
     double low = 1.0;
@@ -645,21 +634,6 @@ double occluderFloor(const double axis[3], double spread, double radius, double 
 }
 
 }  // namespace
-
-void runQuadRange(bool fromEnd, int run, int* first, int* last) {
-    // The drawer starts 12 s / step entries in and stops 12 e / step entries short: that is
-    // 6 / step pairs per run, and the quad before a pair goes with it.
-    const int step = viewer.stripStep;
-    const int quads = viewer.stripLength / 2 - 1;
-    const int perRun = CULL_RUN_ROWS / step;
-    if (fromEnd) {
-        *first = std::max(0, quads - perRun * (run + 1));
-        *last = std::max(0, quads - perRun * run);
-    } else {
-        *first = std::min(quads, perRun * run);
-        *last = std::min(quads, perRun * (run + 1));
-    }
-}
 
 namespace {
 

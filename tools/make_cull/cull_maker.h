@@ -53,10 +53,6 @@ void frustumLimits(double centreDistance, double sphereRadius, int band, double*
 // radians of the unit vector `axis`.
 double shellFloor(const double axis[3], double angle);
 
-// The quads of one run of six rows of the strips of one group at the current strip step, as
-// ranges of quad numbers in each strip (quad i joins the pairs i and i + 1 of its list).
-void runQuadRange(bool fromEnd, int run, int* first, int* last);
-
 // Fills the floors that shellFloor searches, and globeFigures, from the faces of the current
 // strip step.
 void measureShell();

@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
     makeCullTable();
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     writeCullTable();
+    // The viewer walks the table only for the relief it was made for, the launch file's.
+    viewer.cullExaggeration = viewer.exaggeration;
     printf("Wrote %s (%zu bytes) in %.1f s\n", viewer.cullPath, sizeof cullTable, spent.count());
     static const char* const bands[CULL_BANDS] = {"-300 to -140", "-140 to -110", "-110 to -50"};
     for (int band = 0; band < CULL_BANDS; band++) {

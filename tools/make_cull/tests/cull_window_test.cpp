@@ -1,6 +1,8 @@
 // The cull table made by make_cull, drawn by the viewer's own loader and strip drawer in a real
-// window: in random views of every band, bucket and step nothing the table leaves out can be
-// seen, and at the default zoom it leaves out a good share of the strips.
+// window: in random views of every band, bucket and step nothing the table and the view's own
+// trim leave out can be seen, also at the lowest and the highest exaggeration, where the view
+// alone trims the faces turned away; and at the default zoom the table leaves out a good share
+// of the strips.
 //
 //   make_cull_window_tests --write-globe FOLDER                writes the test globe's files
 //   make_cull_window_tests LAUNCH_FILE [VIEWS] [gtest flags]   tests the table made for that
@@ -23,12 +25,15 @@
 #include "app/viewer_state.h"
 #include "data/grid.h"
 #include "data/launch.h"
+#include "data/loader.h"
+#include "mesh/normals.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
 #include "render/trackball.h"
 #include "tests/support/private_display.h"
 #include "tools/make_cull/tests/test_globe.h"
+#include "ui/exaggeration.h"
 
 namespace {
 
@@ -91,7 +96,8 @@ struct View {
     int step;
 };
 
-// Loads the view and lets the viewer's own code pick its slice from the model-view matrix.
+// Loads the view and lets the viewer's own code pick its slice from the model-view matrix, with
+// the run bounds that the frame loop builds for it.
 void chooseView(const View& view) {
     buildStripIndices(view.step);
     viewer.zoom = view.zoom;
@@ -99,46 +105,46 @@ void chooseView(const View& view) {
     glLoadMatrixf(view.matrix);
     updateViewAngles();
     chooseCullSlice();
+    buildCullBounds();
 }
 
-// What each strip of the walk leaves out at the ends, drawn on its own: the part before the
-// first entry sent, the part after the last, or the whole strip when it is not sent at all.
+// What the walk just drawn left out of each strip, drawn on its own: the parts before, between
+// and after the pieces it sent, or the whole strip when it sent none of it.
 void drawLeftOut() {
     const int step = viewer.stripStep;
     const int length = viewer.stripLength;
-    const uint8_t(*slice)[2] =
-        cullTable[viewer.cullBand][viewer.cullLngBucket][viewer.cullLatBucket];
     for (int c = 0; c < viewer.gridCols; c++) {
         const bool ordinary = c % step == 0 && c < viewer.gridCols - step - 1;
         if (!ordinary && c != viewer.gridCols - 1) continue;
-        const int s = slice[c / 6][0];
-        const int e = slice[c / 6][1];
-        const int first = 12 * s / step;
-        const int end = length - 12 * e / step;
         const uint32_t* list = stripIndices[c];
-        if (end - first <= 24 / step) {
-            glDrawElements(GL_QUAD_STRIP, length, GL_UNSIGNED_INT, list);
-            continue;
+        // Each part takes the pair it shares with a piece sent, so no quad is missed.
+        int from = 0;
+        for (int i = 0; i < culledStripCount; i++) {
+            const CulledStrip& piece = culledStrips[i];
+            if (piece.row != c) continue;
+            if (piece.offset > from)
+                glDrawElements(GL_QUAD_STRIP, piece.offset - from + 2, GL_UNSIGNED_INT,
+                               list + from);
+            from = piece.offset + piece.count - 2;
         }
-        // Each part takes the pair it shares with the part sent, so no quad is missed.
-        if (s > 0) glDrawElements(GL_QUAD_STRIP, first + 2, GL_UNSIGNED_INT, list);
-        if (e > 0) glDrawElements(GL_QUAD_STRIP, length - end + 2, GL_UNSIGNED_INT, list + end - 2);
+        if (from < length - 2)
+            glDrawElements(GL_QUAD_STRIP, length - from, GL_UNSIGNED_INT, list + from);
     }
 }
 
-enum class Drawing { table, tableAndLeftOut, whole };
+enum class Drawing { culled, culledAndLeftOut, whole };
 
 void drawPicture(Drawing drawing, std::vector<uint8_t>* pixels) {
-    if (drawing == Drawing::whole) memset(cullTable, 0, sizeof cullTable);
+    viewer.drawWhole = drawing == Drawing::whole;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawCulledStrips();
-    if (drawing == Drawing::tableAndLeftOut) drawLeftOut();
+    viewer.drawWhole = false;
+    if (drawing == Drawing::culledAndLeftOut) drawLeftOut();
     glFinish();
     pixels->resize(WIDTH * HEIGHT * 3);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, pixels->data());
-    memcpy(cullTable, loadedTable, sizeof cullTable);
 }
 
 // Pixels that differ between two pictures, and where the first few are.
@@ -184,8 +190,8 @@ class CullPictureTest : public ::testing::Test {
    protected:
     void SetUp() override { openGlobe(); }
 
-    // Draws views of one band with the table, with the table and then what it left out, and
-    // whole. What is left out must add nothing to the picture. The whole picture may differ
+    // Draws views of one band culled, culled and then what the walk left out, and whole. What
+    // is left out must add nothing to the picture. The whole picture may differ
     // from the cut one in a rare pixel on the shared edge of two strips: the driver transforms
     // a vertex along a slightly different path when the batch of a strip drawn from a later
     // first entry holds a vertex that needs clipping, so the two strips' copies of their shared
@@ -206,9 +212,9 @@ class CullPictureTest : public ::testing::Test {
             ASSERT_EQ(viewer.cullBand, band) << "zoom " << view.zoom;
             slices.insert(viewer.cullLngBucket * 100 + viewer.cullLatBucket);
             viewer.trianglesDrawn = 0;
-            drawPicture(Drawing::table, &cut);
+            drawPicture(Drawing::culled, &cut);
             cutEntries += viewer.trianglesDrawn;
-            drawPicture(Drawing::tableAndLeftOut, &withLeftOut);
+            drawPicture(Drawing::culledAndLeftOut, &withLeftOut);
             viewer.trianglesDrawn = 0;
             drawPicture(Drawing::whole, &whole);
             allEntries += viewer.trianglesDrawn;
@@ -225,12 +231,32 @@ class CullPictureTest : public ::testing::Test {
             EXPECT_LE(differ, 8) << "view " << v << " against the whole globe; pixels" << edges;
         }
         printf(
-            "band %d: %d views over %zu of the 441 view buckets, all three steps; the table "
-            "sent %.1f%% of the strip entries; nothing it left out shows; against the whole "
-            "globe %d pixels on strip edges differ, in %d views\n",
-            band, views, slices.size(), 100.0 * cutEntries / allEntries, edgePixels, edgeViews);
+            "band %d, exaggeration %d: %d views over %zu of the 441 view buckets, all three "
+            "steps; the walk sent %.1f%% of the strip entries; nothing it left out shows; "
+            "against the whole globe %d pixels on strip edges differ, in %d views\n",
+            band, viewer.exaggeration, views, slices.size(), 100.0 * cutEntries / allEntries,
+            edgePixels, edgeViews);
+    }
+
+    // The relief `factor` times the heights, as the exaggeration keys build it; the table's
+    // own once the test is done.
+    static void setExaggeration(int factor) {
+        viewer.exaggeration = factor;
+        viewer.verticalScale = verticalScaleFor(viewer.heightMax);
+        applyNormalFactor();
     }
 };
+
+TEST_F(CullPictureTest, ViewAloneTrimsAtTheLowestAndHighestExaggeration) {
+    const int tables = viewer.exaggeration;
+    for (int factor : {EXAGGERATION_STEPS[0], EXAGGERATION_STEPS[EXAGGERATION_STEP_COUNT - 1]}) {
+        setExaggeration(factor);
+        compareBand(0, -300.0f, -140.0f, viewsPerBand / 3);
+        compareBand(1, -139.9f, -110.0f, viewsPerBand / 3);
+        compareBand(2, -109.9f, -50.0f, viewsPerBand / 3);
+    }
+    setExaggeration(tables);
+}
 
 TEST_F(CullPictureTest, Band0SamePictureWithTheTable) {
     compareBand(0, -300.0f, -140.0f, viewsPerBand);
