@@ -50,6 +50,30 @@ struct ReadoutView {
     float bodyMatrix[16];
 };
 
+// The most terrain files one session shows (Page Down and Page Up go round them) and the most
+// levels of closer looks it keeps to come back through.
+constexpr int MAX_SESSION_FILES = 1024;
+constexpr int MAX_DETAIL_LEVELS = 32;
+
+// One level of closer looks at a file: the part of the source it shows, and the view the user
+// left it with for the next level, which going back brings back.
+struct DetailLevel {
+    bool whole;            // the whole source, as the file was opened
+    double window[4];      // otherwise: west, east, north, south degrees, as asked for
+    int shape;             // the importer's shape: -1 its choice, 0 flat, 1 sphere
+    float bodyMatrix[16];  // the body rotation when the next level was asked for
+    float zoom;            // and the zoom
+};
+
+// The key functions that reload the terrain, handed to the keys (ui/keys) by the wiring above
+// them, which alone may import and load; nullptr in a start from a launch file.
+struct TerrainKeys {
+    void (*closer)();        // Enter: look closer at the part in view
+    void (*back)();          // Backspace: back to the level before
+    void (*nextFile)();      // Page Down
+    void (*previousFile)();  // Page Up
+};
+
 struct ViewerState {
     // --- Start-up (app/startup): written once, before the window exists; read everywhere. ---
     char exeDir[PATH_CAP];           // folder of the executable, with its trailing "/"; in
@@ -86,6 +110,15 @@ struct ViewerState {
     // Always "Mars": selects preset, landmarks, texture key. A field, not a constant, so that
     // the tests can run the other bodies' presets and landmark tables.
     const char* bodyName;
+    TerrainKeys terrainKeys;  // what Enter, Backspace, Page Down and Page Up call
+
+    // --- File mode (app/file_mode, app/detail): written when the command line is read, when a
+    // file is shown and at each closer look. ---
+    const char* files[MAX_SESSION_FILES];   // the terrain files of the command line, in order
+    int fileCount;                          // 0 in a start from a launch file
+    int fileIndex;                          // the one shown
+    DetailLevel levels[MAX_DETAIL_LEVELS];  // levels[levelCount - 1] is the one shown
+    int levelCount;                         // 1 for the file as it was opened
 
     // --- Console (app/console): the spinner, stepped and ended only through its helpers. ---
     int progressCount;  // console spinner steps since the last reset
