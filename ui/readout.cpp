@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/loader.h"
 #include "mesh/geo.h"
