@@ -14,6 +14,12 @@ void disableLighting() {
     glDisableClientState(GL_NORMAL_ARRAY);
 }
 
+void setSpecular(bool on) {
+    static const float off[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    static const float level[4] = {SPECULAR_LEVEL, SPECULAR_LEVEL, SPECULAR_LEVEL, SPECULAR_LEVEL};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, on ? level : off);
+}
+
 void loadLightPosition() {
     viewer.lightPosition[0] = 0.0f;
     viewer.lightPosition[1] = 0.0f;

@@ -391,15 +391,6 @@ void drawStrokeText(float x, float y, const char* text, float scale) {
     glPopMatrix();
 }
 
-void loadHudProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // The HUD keeps the square frustum the window starts with, whatever the window's shape.
-    glFrustum(-FRUSTUM_HALF, FRUSTUM_HALF, -FRUSTUM_HALF, FRUSTUM_HALF, 1.0, 400.0);
-    glTranslatef(0.0f, 0.0f, -5.0f);
-    glMatrixMode(GL_MODELVIEW);
-}
-
 void drawHud() {
     loadHudProjection();
     glPushMatrix();

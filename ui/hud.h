@@ -33,9 +33,6 @@ struct HudLayout {
 // Draws the whole overlay and leaves the HUD projection loaded.
 void drawHud();
 
-// The HUD's projection, with model-view mode set: HUD units from -1.225 to 1.225 across.
-void loadHudProjection();
-
 // Stroke-font text at (x, y) in HUD units.
 void drawStrokeText(float x, float y, const char* text, float scale);
 

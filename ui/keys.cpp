@@ -157,10 +157,8 @@ void advanceDrawMode() {
 }
 
 void toggleSpecular() {
-    static const float off[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    static const float on[4] = {0.7f, 0.7f, 0.7f, 0.7f};
     viewer.specularOn = !viewer.specularOn;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, viewer.specularOn ? on : off);
+    setSpecular(viewer.specularOn);
 }
 
 void changeNormalFactor(bool stronger) {

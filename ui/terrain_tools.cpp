@@ -12,6 +12,8 @@
 #include "base/viewer_state.h"
 #include "data/profile_csv.h"
 #include "mesh/geo.h"
+#include "render/frame.h"
+#include "render/gl_state.h"
 #include "ui/help.h"
 #include "ui/readout.h"
 
@@ -187,12 +189,7 @@ void drawTerrainOverlay() {
     layoutTerrainTexts(&texts);
     if (texts.textCount == 0 && !plot && !viewer.helpShown) return;
 
-    // Flat colours over everything drawn so far, whatever the light, the depths and the
-    // winding of a panel.
-    const bool lit = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    const bool lit = beginFlatDrawing();
     loadHudProjection();
     glPushMatrix();
     glLoadIdentity();
@@ -202,9 +199,7 @@ void drawTerrainOverlay() {
     if (plot) drawProfilePlot();
     if (viewer.helpShown) drawHelp();
     glPopMatrix();
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    if (lit) glEnable(GL_LIGHTING);
+    endFlatDrawing(lit);
 }
 
 void saveProfile() {

@@ -14,6 +14,8 @@
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
+#include "render/lighting.h"
 #include "render/trackball.h"
 #include "test_window.h"
 #include "ui/keys.h"
@@ -201,6 +203,35 @@ TEST_F(GlTest, JumpCompletesInOneFrameAndIsDrawnFromTheNext) {
     EXPECT_NEAR(viewer.viewLng, 200.0f, 1e-3f);
     EXPECT_NEAR(viewer.viewLat, 30.0f, 1e-3f);
     expectIdentityModelView();
+}
+
+// The load's clear colour and material, then the S key's: specular 0.7 in every component of
+// both faces while it is on, none while it is off.
+TEST_F(GlTest, LoadAndSpecularKeySetTheExactClearColourAndMaterial) {
+    viewer.backgroundColour[0] = 0.25f;
+    viewer.backgroundColour[1] = 0.5f;
+    viewer.backgroundColour[2] = 0.75f;
+    viewer.specularOn = true;
+    setSpecular(true);
+    applyDatasetGlState();
+    float clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    const float background[4] = {0.25f, 0.5f, 0.75f, 0.0f};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(clear[i], background[i]) << "clear colour " << i;
+    viewer.specularOn = false;
+    const float levels[] = {0.0f, 0.7f, 0.0f, 0.7f};
+    for (int press = 0; press < 4; press++) {
+        SCOPED_TRACE(::testing::Message() << press << " presses of S");
+        if (press > 0) onKey('s', 0, 0);
+        for (GLenum face : {GL_FRONT, GL_BACK}) {
+            float specular[4];
+            glGetMaterialfv(face, GL_SPECULAR, specular);
+            for (float component : specular)
+                EXPECT_FLOAT_EQ(component, levels[press]) << (face == GL_FRONT ? "front" : "back");
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GlTest, MiddlePressEndsBothDragsAndRecordsThePointer) {

@@ -30,6 +30,7 @@
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
 #include "render/trackball.h"
 #include "tests/support/private_display.h"
 #include "tools/make_cull/tests/test_globe.h"
