@@ -70,7 +70,8 @@ float verticalScaleFor(double range) {
     }
     const long long span = static_cast<long long>(viewer.areaNorth) - viewer.areaSouth;
     const double perDegree = range / static_cast<double>(span * 58900);
-    const double size = viewer.sphereFlag == 1 ? static_cast<double>(span) * 0.7853981635 : 100.0;
+    const double size =
+        viewer.sphereFlag == 1 ? static_cast<double>(span) * 0.7853981635 : PATCH_SIZE;
     return static_cast<float>(viewer.exaggeration * perDegree * size);
 }
 

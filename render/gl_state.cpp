@@ -4,6 +4,7 @@
 
 #include "base/viewer_state.h"
 #include "data/grid.h"
+#include "data/scene.h"
 #include "render/lighting.h"
 #include "render/trackball.h"
 
@@ -16,7 +17,7 @@ void initGlState() {
     glEnable(GL_CULL_FACE);
     viewer.lightPosition[0] = 0.0f;
     viewer.lightPosition[1] = 0.0f;
-    viewer.lightPosition[2] = 100.0f;
+    viewer.lightPosition[2] = LIGHT_DISTANCE;
     viewer.lightPosition[3] = 0.0f;
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);

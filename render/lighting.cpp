@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "base/viewer_state.h"
+#include "data/scene.h"
 
 void enableLighting() {
     glEnable(GL_LIGHTING);
@@ -23,7 +24,7 @@ void setSpecular(bool on) {
 void loadLightPosition() {
     viewer.lightPosition[0] = 0.0f;
     viewer.lightPosition[1] = 0.0f;
-    viewer.lightPosition[2] = 100.0f;
+    viewer.lightPosition[2] = LIGHT_DISTANCE;
     viewer.lightPosition[3] = viewer.directionalLight == 1 ? 0.8f : 0.0f;
     glLightfv(GL_LIGHT0, GL_POSITION, viewer.lightPosition);
 }

@@ -259,7 +259,7 @@ double markerDistance(double lng1, double lat1, double lng2, double lat2, double
     const double half =
         std::clamp(std::sqrt(dLat * dLat + std::cos(y1) * std::cos(y2) * dLng * dLng), -1.0, 1.0);
     *a = half;
-    // The mean diameter: 2 x 3397 km, Mars's, unless the description names the body's radius.
+    // On the mean radius: Mars's unless the description names the body's.
     return std::asin(half) * 2.0 * viewer.bodyRadiusKm;
 }
 

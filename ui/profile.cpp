@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double RADIANS_PER_TRUE_DEGREE = PI / 180.0;
 // Fractions this close to a grid line are on it: round-off must not lend a NoData neighbour
 // a weight that turns a real point into a gap.
 constexpr double ON_GRID_LINE = 1e-9;

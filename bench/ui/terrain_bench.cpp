@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     // A missing settings or cull file would wait for a key; with no console nothing waits.
     if (freopen("/dev/null", "r", stdin) == nullptr) return 1;
     if (!loadSyntheticGlobe(globeDir, sizeof globeDir)) return 1;
-    if (viewer.bodyRadiusKm == 0.0) viewer.bodyRadiusKm = 3397.0;
+    if (viewer.bodyRadiusKm == 0.0) viewer.bodyRadiusKm = DEFAULT_RADIUS_KM;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
