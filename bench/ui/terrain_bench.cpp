@@ -11,6 +11,7 @@
 #include "base/viewer_state.h"
 #include "bench/mesh/synthetic_globe.h"
 #include "bench/quiet_stdout.h"
+#include "data/scene.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/trackball.h"
