@@ -30,20 +30,6 @@ constexpr float DIGIT_WIDTH = 104.76f * HUD_TEXT_SCALE;
 // From this distance up the HUD shows a tenth of a km.
 constexpr double TENTHS_FROM_KM = 10.0;
 
-void addText(HudLayout* layout, float x, float y, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-
-void addText(HudLayout* layout, float x, float y, const char* format, ...) {
-    if (layout->textCount >= HUD_TEXT_CAP) return;
-    HudText& text = layout->texts[layout->textCount++];
-    text.x = x;
-    text.y = y;
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text.text, sizeof text.text, format, args);
-    va_end(args);
-}
-
 const char* resolutionText() {
     if (viewer.autoResolution) return "Res: Auto";
     if (viewer.builtStep == 1) return "Res: High";
@@ -216,6 +202,25 @@ void drawColourBar(const HudLayout& layout) {
 
 }  // namespace
 
+void clearTexts(HudTextList* list) {
+    list->textCount = 0;
+    list->dropped = 0;
+}
+
+void addText(HudTextList* list, float x, float y, const char* format, ...) {
+    if (list->textCount >= HUD_TEXT_CAP) {
+        list->dropped++;
+        return;
+    }
+    HudText& text = list->texts[list->textCount++];
+    text.x = x;
+    text.y = y;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text.text, sizeof text.text, format, args);
+    va_end(args);
+}
+
 void updateRates(long now) {
     viewer.framesCounted += 1.0;
     const double dt = static_cast<double>(now) - viewer.lastUpdateSeconds;
@@ -342,7 +347,7 @@ float colourBarPosition(float height) {
 }
 
 void layoutHud(HudLayout* layout) {
-    layout->textCount = 0;
+    clearTexts(layout);
     layout->cross = false;
     layout->colourBar = false;
     layout->pointer = false;

@@ -9,7 +9,6 @@
 
 constexpr float HUD_TEXT_SCALE = 0.00038f;
 constexpr float BAR_LABEL_SCALE = 0.00032f;
-constexpr int HUD_TEXT_CAP = 20;
 constexpr int BAR_LABELS = 9;
 
 // One text of the overlay, at (x, y) in HUD units.
@@ -19,10 +18,29 @@ struct HudText {
     char text[TEXT_CAP];
 };
 
-// Everything the overlay shows in one frame, worked out without drawing.
-struct HudLayout {
-    HudText texts[HUD_TEXT_CAP];  // white texts at HUD_TEXT_SCALE, in drawing order
+// The most texts one list holds: above what any layout writes (the key overlay's title and
+// entries are the most), so that a layout that grows past it shows in its tests.
+constexpr int HUD_TEXT_CAP = 32;
+
+// Texts of the HUD in drawing order, the one list every layout of HUD texts fills through
+// addText. A text past the bound is not stored but counted in dropped: the texts before it are
+// drawn as they are.
+struct HudTextList {
+    HudText texts[HUD_TEXT_CAP];
     int textCount;
+    int dropped;
+};
+
+// An empty list.
+void clearTexts(HudTextList* list);
+
+// Appends the printf-formatted text at (x, y), or, with the list full, counts it as dropped.
+void addText(HudTextList* list, float x, float y, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Everything the overlay shows in one frame, worked out without drawing: the texts are white,
+// at HUD_TEXT_SCALE.
+struct HudLayout : HudTextList {
     bool cross;                     // centre cross (whole globe, full HUD)
     bool colourBar;                 // bar and its labels (not while the texture is shown)
     HudText barLabels[BAR_LABELS];  // at BAR_LABEL_SCALE, bottom first
