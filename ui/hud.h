@@ -65,26 +65,6 @@ void restartRates(long now);
 // Texts, shapes and their places for the current state.
 void layoutHud(HudLayout* layout);
 
-// Longitude and latitude of marker k (0 or 1), degrees.
-void markerPosition(int k, double* lng, double* lat);
-
-// False when marker k lies on a point the description declares without data.
-bool markerHasData(int k);
-
-// Height of marker k in metres, as the height file holds it.
-int markerHeight(int k);
-
-// Great-circle distance in km on the body's radius between two points given in degrees, and
-// the half-chord term a that the gradient tests for zero.
-double markerDistance(double lng1, double lat1, double lng2, double lat2, double* a);
-
-// Decimals the HUD shows a distance in km with: one from 10 km up, below that enough to tell
-// the grid's spacing apart.
-int distanceDecimals(double km);
-
-// Slope in degrees for a height difference in metres over a distance in km.
-float markerGradient(int heightDiff, double distance, double a);
-
 // Height in metres, as drawn, of the grid point at the view centre.
 float centreHeight();
 

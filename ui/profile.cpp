@@ -5,7 +5,7 @@
 
 #include "base/viewer_state.h"
 #include "mesh/geo.h"
-#include "ui/hud.h"
+#include "ui/markers.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ui/markers.h"
+
 namespace {
 
 // Text rows above and below the frame, one text height apart.
