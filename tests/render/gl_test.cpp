@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -232,6 +233,34 @@ TEST_F(GlTest, LoadAndSpecularKeySetTheExactClearColourAndMaterial) {
         }
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The F key out of full screen: the window it left comes back with the shorter side at the base
+// frustum, the longer in the window's proportion, and the projection loaded with them.
+TEST_F(GlTest, LeavingFullScreenKeepsTheShorterSideAtTheBase) {
+    const int sizes[][2] = {{800, 600}, {600, 800}, {640, 640}};
+    for (const auto& size : sizes) {
+        const int width = size[0];
+        const int height = size[1];
+        SCOPED_TRACE(::testing::Message() << width << " x " << height);
+        viewer.fullScreen = 1;
+        viewer.windowedWidth = width;
+        viewer.windowedHeight = height;
+        viewer.frustumHalfWidth = 0.1f;
+        viewer.frustumHalfHeight = 0.1f;
+        onKey('f', 0, 0);
+        EXPECT_EQ(viewer.fullScreen, 0);
+        const float shorter = std::min(viewer.frustumHalfWidth, viewer.frustumHalfHeight);
+        EXPECT_FLOAT_EQ(shorter, FRUSTUM_HALF);
+        EXPECT_FLOAT_EQ(viewer.frustumHalfWidth / viewer.frustumHalfHeight,
+                        static_cast<float>(width) / height);
+        EXPECT_EQ(viewer.frustumHalfWidth < viewer.frustumHalfHeight, width < height);
+        float p[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, p);
+        EXPECT_FLOAT_EQ(p[0], 1.0f / viewer.frustumHalfWidth);
+        EXPECT_FLOAT_EQ(p[5], 1.0f / viewer.frustumHalfHeight);
+    }
+    glutReshapeWindow(640, 640);
 }
 
 TEST_F(GlTest, MiddlePressEndsBothDragsAndRecordsThePointer) {
