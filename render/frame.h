@@ -35,6 +35,20 @@ void applyWindowSize(int width, int height);
 // Loads the frustum and the zoom onto the projection matrix and leaves model-view mode set.
 void loadTerrainProjection();
 
+// The HUD's projection, with model-view mode set: HUD units from -1.225 to 1.225 across.
+void loadHudProjection();
+
+// The projection matrix in force, column-major.
+void readProjection(float matrix[16]);
+
+// Clears the colour and depth buffers for a new frame.
+void clearFrame();
+
+// The terrain of one frame under the model-view matrix in force: the light and the body turned
+// by their spins, one step of a landmark jump, the cull slice for the view, the culled strips
+// and the pole caps; the model-view matrix is left as it was.
+void drawTerrain();
+
 // The terrain frustum for a window of width x height after leaving full screen: the shorter
 // side gets FRUSTUM_HALF.
 void setWindowedFrustum(int width, int height);

@@ -18,6 +18,7 @@
 #include "mesh/geo.h"
 #include "render/frame.h"
 #include "render/lighting.h"
+#include "ui/markers.h"
 
 namespace {
 
@@ -27,22 +28,6 @@ constexpr float COLUMN_X = -1.2f;
 constexpr float POSITION_X = -0.5f;
 // A digit of the stroke font, in HUD units at the text scale.
 constexpr float DIGIT_WIDTH = 104.76f * HUD_TEXT_SCALE;
-// From this distance up the HUD shows a tenth of a km.
-constexpr double TENTHS_FROM_KM = 10.0;
-
-void addText(HudLayout* layout, float x, float y, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-
-void addText(HudLayout* layout, float x, float y, const char* format, ...) {
-    if (layout->textCount >= HUD_TEXT_CAP) return;
-    HudText& text = layout->texts[layout->textCount++];
-    text.x = x;
-    text.y = y;
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text.text, sizeof text.text, format, args);
-    va_end(args);
-}
 
 const char* resolutionText() {
     if (viewer.autoResolution) return "Res: Auto";
@@ -216,6 +201,25 @@ void drawColourBar(const HudLayout& layout) {
 
 }  // namespace
 
+void clearTexts(HudTextList* list) {
+    list->textCount = 0;
+    list->dropped = 0;
+}
+
+void addText(HudTextList* list, float x, float y, const char* format, ...) {
+    if (list->textCount >= HUD_TEXT_CAP) {
+        list->dropped++;
+        return;
+    }
+    HudText& text = list->texts[list->textCount++];
+    text.x = x;
+    text.y = y;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text.text, sizeof text.text, format, args);
+    va_end(args);
+}
+
 void updateRates(long now) {
     viewer.framesCounted += 1.0;
     const double dt = static_cast<double>(now) - viewer.lastUpdateSeconds;
@@ -233,48 +237,6 @@ void restartRates(long now) {
     viewer.framesAtUpdate = viewer.framesCounted;
     viewer.trianglesDrawn = 0;
     viewer.lastUpdateSeconds = static_cast<double>(now);
-}
-
-void markerPosition(int k, double* lng, double* lat) {
-    *lng = gridLongitude(viewer.markerCol[k]);
-    *lat = gridLatitude(viewer.markerRow[k]);
-}
-
-bool markerHasData(int k) {
-    return !viewer.noDataSet ||
-           noDataCells[cellIndex(viewer.markerCol[k], viewer.markerRow[k])] == 0;
-}
-
-int markerHeight(int k) {
-    return sourceHeights[cellIndex(viewer.markerCol[k], viewer.markerRow[k])];
-}
-
-double markerDistance(double lng1, double lat1, double lng2, double lat2, double* a) {
-    const double x1 = lng1 * RADIANS_PER_DEGREE;
-    const double y1 = lat1 * RADIANS_PER_DEGREE;
-    const double x2 = lng2 * RADIANS_PER_DEGREE;
-    const double y2 = lat2 * RADIANS_PER_DEGREE;
-    const double dLat = std::sin((y2 - y1) / 2.0);
-    const double dLng = std::sin((x2 - x1) / 2.0);
-    const double half =
-        std::clamp(std::sqrt(dLat * dLat + std::cos(y1) * std::cos(y2) * dLng * dLng), -1.0, 1.0);
-    *a = half;
-    // The mean diameter: 2 x 3397 km, Mars's, unless the description names the body's radius.
-    return std::asin(half) * 2.0 * viewer.bodyRadiusKm;
-}
-
-int distanceDecimals(double km) {
-    if (km >= TENTHS_FROM_KM) return 1;
-    const double spacing = gridSpacingKm();
-    if (!(spacing > 0.0) || !std::isfinite(spacing)) return 2;
-    // A tenth of the spacing in the last decimal.
-    const int decimals = static_cast<int>(std::ceil(-std::log10(spacing) - 1e-9)) + 1;
-    return std::clamp(decimals, 2, 6);
-}
-
-float markerGradient(int heightDiff, double distance, double a) {
-    const double ratio = a == 0.0 ? 999999.0 : heightDiff / (distance * 1000.0);
-    return static_cast<float>(std::fabs(std::atan(ratio)) * 180.0 * INV_PI);
 }
 
 // The grid point facing the viewer. Without cell centres, the one the view angles truncate to,
@@ -342,7 +304,7 @@ float colourBarPosition(float height) {
 }
 
 void layoutHud(HudLayout* layout) {
-    layout->textCount = 0;
+    clearTexts(layout);
     layout->cross = false;
     layout->colourBar = false;
     layout->pointer = false;
@@ -389,15 +351,6 @@ void drawStrokeText(float x, float y, const char* text, float scale) {
     for (const char* c = text; *c != '\0'; c++)
         glutStrokeCharacter(GLUT_STROKE_ROMAN, static_cast<unsigned char>(*c));
     glPopMatrix();
-}
-
-void loadHudProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // The HUD keeps the square frustum the window starts with, whatever the window's shape.
-    glFrustum(-FRUSTUM_HALF, FRUSTUM_HALF, -FRUSTUM_HALF, FRUSTUM_HALF, 1.0, 400.0);
-    glTranslatef(0.0f, 0.0f, -5.0f);
-    glMatrixMode(GL_MODELVIEW);
 }
 
 void drawHud() {

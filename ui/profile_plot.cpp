@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ui/markers.h"
+
 namespace {
 
 // Text rows above and below the frame, one text height apart.
@@ -9,17 +11,14 @@ constexpr float LABEL_GAP = 0.02f;
 constexpr float LABEL_ROW = 0.08f;
 
 void addLabel(ProfilePlot* plot, float y, const char* text) {
-    HudText& label = plot->labels[plot->labelCount++];
-    label.x = PLOT_LEFT;
-    label.y = y;
-    snprintf(label.text, sizeof label.text, "%s", text);
+    addText(&plot->labels, PLOT_LEFT, y, "%s", text);
 }
 
 }  // namespace
 
 void layoutProfilePlot(const ElevationProfile& profile, ProfilePlot* plot) {
     plot->pointCount = 0;
-    plot->labelCount = 0;
+    clearTexts(&plot->labels);
     const int last = profile.count - 1;
     const float span = profile.highest - profile.lowest;
     bool penUp = true;

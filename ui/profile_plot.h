@@ -11,7 +11,6 @@ constexpr float PLOT_LEFT = 0.35f;
 constexpr float PLOT_RIGHT = 1.15f;
 constexpr float PLOT_BOTTOM = -1.0f;
 constexpr float PLOT_TOP = -0.65f;
-constexpr int PLOT_LABEL_CAP = 3;
 
 struct PlotPoint {
     float x;
@@ -22,8 +21,7 @@ struct PlotPoint {
 struct ProfilePlot {
     PlotPoint points[MAX_PROFILE_SAMPLES];  // the samples with data, first marker first
     int pointCount;
-    HudText labels[PLOT_LABEL_CAP];  // white texts at HUD_TEXT_SCALE
-    int labelCount;
+    HudTextList labels;  // white texts at HUD_TEXT_SCALE
 };
 
 // Distance runs left to right over the frame, height bottom to top from the lowest to the

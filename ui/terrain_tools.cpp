@@ -12,6 +12,8 @@
 #include "base/viewer_state.h"
 #include "data/profile_csv.h"
 #include "mesh/geo.h"
+#include "render/frame.h"
+#include "render/gl_state.h"
 #include "ui/help.h"
 #include "ui/readout.h"
 
@@ -54,13 +56,6 @@ bool sameView(const ReadoutView& a, const ReadoutView& b) {
            memcmp(a.bodyMatrix, b.bodyMatrix, sizeof a.bodyMatrix) == 0;
 }
 
-void addText(TerrainTexts* layout, float x, float y, const char* text) {
-    HudText& out = layout->texts[layout->textCount++];
-    out.x = x;
-    out.y = y;
-    snprintf(out.text, sizeof out.text, "%s", text);
-}
-
 void drawProfilePlot() {
     glColor3f(0.6f, 0.6f, 0.6f);
     glBegin(GL_LINE_LOOP);
@@ -81,15 +76,15 @@ void drawProfilePlot() {
         glVertex2f(point.x, point.y);
     }
     if (open) glEnd();
-    for (int i = 0; i < shownPlot.labelCount; i++) {
-        const HudText& label = shownPlot.labels[i];
+    for (int i = 0; i < shownPlot.labels.textCount; i++) {
+        const HudText& label = shownPlot.labels.texts[i];
         drawStrokeText(label.x, label.y, label.text, HUD_TEXT_SCALE);
     }
 }
 
 // The entries over a dark panel, so that they read over any terrain.
 void drawHelp() {
-    HelpLayout layout;
+    HudTextList layout;
     layoutHelp(&layout);
     float top = layout.texts[0].y;
     float bottom = top;
@@ -155,26 +150,24 @@ bool refreshProfile() {
     return true;
 }
 
-void layoutTerrainTexts(TerrainTexts* layout) {
-    layout->textCount = 0;
+void layoutTerrainTexts(HudTextList* texts) {
+    clearTexts(texts);
     if (viewer.hudMode <= 0) return;
-    char text[TEXT_CAP];
     const PointerReading& reading = viewer.pointerReading;
     if (viewer.pointerInWindow && viewer.readoutTaken && reading.onBody) {
         // The hit between points, so a few decimals more than a cell needs.
         const int decimals = std::max(POINTER_DECIMALS, coordinateDecimals());
         if (reading.noData) {
-            snprintf(text, sizeof text, "Pointer: %.*f  %.*f  no data", decimals, reading.longitude,
-                     decimals, reading.latitude);
+            addText(texts, POINTER_TEXT_X, POINTER_TEXT_Y, "Pointer: %.*f  %.*f  no data", decimals,
+                    reading.longitude, decimals, reading.latitude);
         } else {
-            snprintf(text, sizeof text, "Pointer: %.*f  %.*f  %dm", decimals, reading.longitude,
-                     decimals, reading.latitude, reading.height);
+            addText(texts, POINTER_TEXT_X, POINTER_TEXT_Y, "Pointer: %.*f  %.*f  %dm", decimals,
+                    reading.longitude, decimals, reading.latitude, reading.height);
         }
-        addText(layout, POINTER_TEXT_X, POINTER_TEXT_Y, text);
     }
     if (viewer.hudMode == 2) {
-        snprintf(text, sizeof text, "Exaggeration: x%d", viewer.exaggeration);
-        addText(layout, EXAGGERATION_TEXT_X, EXAGGERATION_TEXT_Y, text);
+        addText(texts, EXAGGERATION_TEXT_X, EXAGGERATION_TEXT_Y, "Exaggeration: x%d",
+                viewer.exaggeration);
     }
 }
 
@@ -183,16 +176,11 @@ void drawTerrainOverlay() {
     if (hud) refreshPointerReading();
     const bool plot = hud && viewer.markerCount == 2;
     if (plot) refreshProfile();
-    TerrainTexts texts;
+    HudTextList texts;
     layoutTerrainTexts(&texts);
     if (texts.textCount == 0 && !plot && !viewer.helpShown) return;
 
-    // Flat colours over everything drawn so far, whatever the light, the depths and the
-    // winding of a panel.
-    const bool lit = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    const bool lit = beginFlatDrawing();
     loadHudProjection();
     glPushMatrix();
     glLoadIdentity();
@@ -202,9 +190,7 @@ void drawTerrainOverlay() {
     if (plot) drawProfilePlot();
     if (viewer.helpShown) drawHelp();
     glPopMatrix();
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    if (lit) glEnable(GL_LIGHTING);
+    endFlatDrawing(lit);
 }
 
 void saveProfile() {

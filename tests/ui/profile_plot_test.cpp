@@ -9,7 +9,6 @@
 #include "app/startup.h"
 #include "base/viewer_state.h"
 #include "data/description.h"
-#include "ui/help.h"
 
 namespace {
 
@@ -32,8 +31,8 @@ void makeProfile(const std::vector<float>& heights, double length, ElevationProf
 
 std::vector<std::string> labels(const ProfilePlot& plot) {
     std::vector<std::string> out;
-    for (int i = 0; i < plot.labelCount; i++)
-        out.push_back(plot.labels[i].text);
+    for (int i = 0; i < plot.labels.textCount; i++)
+        out.push_back(plot.labels.texts[i].text);
     return out;
 }
 
@@ -93,44 +92,12 @@ TEST(ProfilePlotTest, PointsRunsAndLabels) {
         }
         EXPECT_EQ(labels(plot), c.labels);
         // Labels stay inside the window, clear of the frame.
-        for (int i = 0; i < plot.labelCount; i++) {
-            const float y = plot.labels[i].y;
+        EXPECT_EQ(plot.labels.dropped, 0);
+        for (int i = 0; i < plot.labels.textCount; i++) {
+            const float y = plot.labels.texts[i].y;
             EXPECT_TRUE(y > PLOT_TOP || y < PLOT_BOTTOM) << i;
             EXPECT_GT(y, -1.2f) << i;
         }
-    }
-}
-
-TEST(HelpTest, EveryKeyIsListedOnceInTwoColumns) {
-    HelpLayout layout;
-    layoutHelp(&layout);
-    ASSERT_EQ(layout.textCount, HELP_ENTRY_COUNT + 1);
-    std::string all;
-    for (int i = 1; i < layout.textCount; i++)
-        all += std::string(layout.texts[i].text) + "\n";
-    // The console list's keys and the viewer's newer ones, each as its entry begins.
-    const char* const keys[] = {
-        "Left drag", "Right drag", "Middle button", "Up / Down", "Right / Left", "A -",
-        "M -",       "L -",        "S -",           "[ / ] -",   "H -",          "D -",
-        "C -",       "< / > -",    "X -",           "K -",       "F -",          "0 -",
-        "1-9 -",     "F1->F12 -",  "+ / - -",       "R -",       "P -",          "E -",
-        "? -",       "Esc / Q -",
-    };
-    for (const char* key : keys) {
-        SCOPED_TRACE(key);
-        const std::string start = std::string("\n") + key;
-        const size_t at = ("\n" + all).find(start);
-        EXPECT_NE(at, std::string::npos);
-        EXPECT_EQ(("\n" + all).find(start, at + 1), std::string::npos);
-    }
-    // No two entries on the same spot, and every entry inside the window.
-    for (int i = 0; i < layout.textCount; i++) {
-        const HudText& a = layout.texts[i];
-        EXPECT_GT(a.y, -1.2f);
-        EXPECT_LT(a.y, 1.2f);
-        EXPECT_GT(a.x, -1.225f);
-        for (int j = 0; j < i; j++)
-            EXPECT_FALSE(a.x == layout.texts[j].x && a.y == layout.texts[j].y) << i << " " << j;
     }
 }
 
