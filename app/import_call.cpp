@@ -14,7 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace {
 
@@ -130,4 +130,12 @@ bool importWithModule(const ImportOptions& options) {
         return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool importerNotBuilt(const ImportOptions& options) {
+    fprintf(stderr,
+            "\n<ERROR> Cannot import %s: this viewer was built without its importer "
+            "(ULVARO_IMPORT=OFF)\n",
+            options.source);
+    return false;
 }

@@ -31,3 +31,13 @@ void reloadTerrain();
 // Everything after the heights are read: dataset details, settleHeights, positions and
 // normals, height colours.
 void buildTerrain();
+
+// The load's start values: the view, the modes and the rates as a dataset opens with them,
+// before the body preset.
+void setLoadStartValues();
+
+// Sets normalFactor, directionalLight, resolution and colourScale from bodyName.
+void applyBodyPreset();
+
+// Prints the dataset details block.
+void printDatasetDetails();

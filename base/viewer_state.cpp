@@ -1,3 +1,3 @@
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 
 ViewerState viewer;

@@ -50,3 +50,6 @@ void setCellArea(double west, double east, double north, double south);
 // unknown extras name a warning. Sets the area, the exact bounds (the whole degrees without
 // extras) and cellCentres, bodyRadiusKm (3397 without a radius) and the NoData declaration.
 void readDescription();
+
+// The area spans 360 by 180 degrees and the sphere flag is set.
+bool isWholeGlobe();

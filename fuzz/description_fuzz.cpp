@@ -4,12 +4,11 @@
 #include <initializer_list>
 
 #include "app/load.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

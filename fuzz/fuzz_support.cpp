@@ -13,11 +13,10 @@
 
 #include "app/load.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
 #include "data/grid.h"
-#include "data/loader.h"
 #include "mesh/normals.h"
 #include "ui/hud.h"
 #include "ui/markers.h"

@@ -7,12 +7,11 @@
 
 #include "app/load.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/launch_rules.h"
 

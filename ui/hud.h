@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 
 constexpr float HUD_TEXT_SCALE = 0.00038f;
 constexpr float BAR_LABEL_SCALE = 0.00032f;

@@ -5,7 +5,7 @@
 // positions, the grid, the projection and the body rotation; writes nothing.
 #pragma once
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 
 // The reading itself is a PointerReading (app/viewer_state.h), where the HUD keeps the last one.
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/profile_csv.h"
 #include "mesh/geo.h"
 #include "ui/help.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/grid.h"
-#include "data/loader.h"
+#include "mesh/relief.h"
 
 namespace {
 

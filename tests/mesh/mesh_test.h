@@ -7,10 +7,9 @@
 #include <string>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/grid.h"
-#include "data/loader.h"
 #include "mesh/strips.h"
 
 class MeshTest : public ::testing::Test {

@@ -4,8 +4,7 @@
 #include <limits>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
-#include "data/loader.h"
+#include "base/viewer_state.h"
 #include "mesh/strips.h"
 #include "render/frame.h"
 #include "render/trackball.h"

@@ -9,8 +9,7 @@
 
 #include "app/frame_loop.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
-#include "data/loader.h"
+#include "base/viewer_state.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"

@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
-#include "data/loader.h"
+#include "base/viewer_state.h"
 #include "mesh/strips.h"
 #include "render/trackball.h"
 #include "ui/mouse.h"

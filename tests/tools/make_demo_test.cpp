@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "data/settings.h"
 #include "tools/make_demo/demo_files.h"
 #include "tools/make_demo/demo_terrain.h"

@@ -17,14 +17,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/file_stamps.h"
 #include "data/heights.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "data/texture_map.h"
+#include "mesh/geo.h"
 #include "tools/import_dem/dem_files.h"
 #include "tools/import_dem/dem_grid.h"
 #include "tools/import_dem/dem_source.h"

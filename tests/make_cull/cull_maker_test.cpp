@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/cull_table.h"
 #include "data/description.h"
 #include "data/grid.h"
-#include "data/loader.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/cull.h"

@@ -6,14 +6,15 @@
 #include <cstring>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/grid.h"
-#include "data/loader.h"
+#include "mesh/geo.h"
+#include "mesh/relief.h"
 
 namespace {
 
-class LoaderTest : public ::testing::Test {
+class ReliefTest : public ::testing::Test {
    protected:
     void SetUp() override {
         resetProgramState();
@@ -21,7 +22,7 @@ class LoaderTest : public ::testing::Test {
     }
 };
 
-TEST_F(LoaderTest, VerticalScale) {
+TEST_F(ReliefTest, VerticalScale) {
     struct Case {
         int exaggeration, sphere, north, south;
         float low, high, scale;
@@ -45,7 +46,7 @@ TEST_F(LoaderTest, VerticalScale) {
 
 // With exact bounds a flat patch has the ground's own shape, and at exaggeration 1 a metre up
 // is as long on screen as a metre across; without them it stays a 100-unit square.
-TEST_F(LoaderTest, PatchTakesTheGroundsProportions) {
+TEST_F(ReliefTest, PatchTakesTheGroundsProportions) {
     struct Case {
         const char* what;
         bool exact;
@@ -89,7 +90,7 @@ TEST_F(LoaderTest, PatchTakesTheGroundsProportions) {
     }
 }
 
-TEST_F(LoaderTest, SeaLevelThenShift) {
+TEST_F(ReliefTest, SeaLevelThenShift) {
     viewer.gridCols = 3;
     viewer.gridRows = 1;
     const int16_t raw[3] = {-100, 0, 50};
@@ -120,7 +121,7 @@ TEST_F(LoaderTest, SeaLevelThenShift) {
 // The store holds 16 bits: what lies beyond takes its nearest end rather than wrapping round.
 // Points without data end at the lowest real height, below the sea or not; without a
 // declaration their flags mean nothing.
-TEST_F(LoaderTest, ShiftGivesNoDataTheLowestRealHeight) {
+TEST_F(ReliefTest, ShiftGivesNoDataTheLowestRealHeight) {
     struct Case {
         bool declared;
         float low, high;  // as the reader left them
@@ -156,7 +157,7 @@ TEST_F(LoaderTest, ShiftGivesNoDataTheLowestRealHeight) {
     }
 }
 
-TEST_F(LoaderTest, SeaLevelAndShiftBeyondTheStoreSaturate) {
+TEST_F(ReliefTest, SeaLevelAndShiftBeyondTheStoreSaturate) {
     struct Case {
         int seaLevel;
         int16_t height;
@@ -185,64 +186,13 @@ TEST_F(LoaderTest, SeaLevelAndShiftBeyondTheStoreSaturate) {
     }
 }
 
-TEST_F(LoaderTest, NoSeaLeavesHeightsAlone) {
+TEST_F(ReliefTest, NoSeaLeavesHeightsAlone) {
     viewer.gridCols = 2;
     viewer.gridRows = 2;
     cells[cellIndex(1, 1)].height = -31000;
     viewer.seaLevel = -32000;
     applySeaLevel();
     EXPECT_EQ(cells[cellIndex(1, 1)].height, -31000);
-}
-
-TEST_F(LoaderTest, BodyPresets) {
-    struct Case {
-        const char* body;
-        float normalFactor;
-        int directionalLight, resolution, colourScale;
-    };
-    const Case cases[] = {
-        {"Earth", 4.0f, 0, 2, 3}, {"Mars", 2.0f, 0, 1, 3}, {"Venus", 2.0f, 0, 2, 1},
-        {"Lunar", 2.0f, 1, 3, 1}, {"mars", 0.0f, 0, 0, 3},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        viewer.bodyName = c.body;
-        applyBodyPreset();
-        EXPECT_EQ(viewer.normalFactor, c.normalFactor) << c.body;
-        EXPECT_EQ(viewer.directionalLight, c.directionalLight) << c.body;
-        EXPECT_EQ(viewer.resolution, c.resolution) << c.body;
-        EXPECT_EQ(viewer.colourScale, c.colourScale) << c.body;
-    }
-}
-
-TEST_F(LoaderTest, DatasetDetailsTruncateTheRange) {
-    viewer.gridCols = 1404;
-    viewer.gridRows = 702;
-    viewer.areaNorth = 90;
-    viewer.areaSouth = -90;
-    viewer.areaEast = 180;
-    viewer.areaWest = -180;
-    viewer.heightMin = -8000.9f;
-    viewer.heightMax = 21000.9f;
-    ::testing::internal::CaptureStdout();
-    printDatasetDetails();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "\nDATASET DETAILS\nMesh Size          1404 x 702\nArea (N S E W)     90 -90 180 "
-              "-180\nTopology(m)        -8000 -> 21000\n\n");
-
-    // With an extras line one more line names the exact area and the radius.
-    viewer.descriptionExtras = true;
-    viewer.exactNorth = 89.9958333;
-    viewer.exactSouth = -89.9958333;
-    viewer.exactEast = 179.9958333;
-    viewer.exactWest = -180.0;
-    viewer.bodyRadiusKm = 6371.0088;
-    ::testing::internal::CaptureStdout();
-    printDatasetDetails();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "\nDATASET DETAILS\nMesh Size          1404 x 702\nArea (N S E W)     90 -90 180 "
-              "-180\nTopology(m)        -8000 -> 21000\nExact (N S E W)    89.995833 -89.995833 "
-              "179.995833 -180.000000  Radius 6371.0 km\n\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/make_cull/tests/test_globe.h"
+#include "tests/make_cull/test_globe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/default_settings.h"
 #include "data/description.h"
 #include "data/grid.h"

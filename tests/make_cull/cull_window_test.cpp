@@ -22,17 +22,17 @@
 
 #include "app/load.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "mesh/normals.h"
+#include "mesh/relief.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
 #include "render/trackball.h"
+#include "tests/make_cull/test_globe.h"
 #include "tests/support/private_display.h"
-#include "tools/make_cull/tests/test_globe.h"
 #include "ui/exaggeration.h"
 
 namespace {
