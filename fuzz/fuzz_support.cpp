@@ -19,7 +19,6 @@
 #include "data/grid.h"
 #include "mesh/normals.h"
 #include "ui/hud.h"
-#include "ui/markers.h"
 
 namespace {
 
