@@ -247,16 +247,21 @@ class CullPictureTest : public ::testing::Test {
     }
 };
 
-TEST_F(CullPictureTest, ViewAloneTrimsAtTheLowestAndHighestExaggeration) {
+// The lowest and the highest exaggeration, each a test of its own, so that they run side by side.
+class ExaggeratedPictureTest : public CullPictureTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExaggeratedPictureTest, ViewAloneTrimsAtTheLowestAndHighestExaggeration) {
     const int tables = viewer.exaggeration;
-    for (int factor : {EXAGGERATION_STEPS[0], EXAGGERATION_STEPS[EXAGGERATION_STEP_COUNT - 1]}) {
-        setExaggeration(factor);
-        compareBand(0, -300.0f, -140.0f, viewsPerBand / 3);
-        compareBand(1, -139.9f, -110.0f, viewsPerBand / 3);
-        compareBand(2, -109.9f, -50.0f, viewsPerBand / 3);
-    }
+    setExaggeration(GetParam());
+    compareBand(0, -300.0f, -140.0f, viewsPerBand / 3);
+    compareBand(1, -139.9f, -110.0f, viewsPerBand / 3);
+    compareBand(2, -109.9f, -50.0f, viewsPerBand / 3);
     setExaggeration(tables);
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherEnd, ExaggeratedPictureTest,
+                         ::testing::Values(EXAGGERATION_STEPS[0],
+                                           EXAGGERATION_STEPS[EXAGGERATION_STEP_COUNT - 1]));
 
 TEST_F(CullPictureTest, Band0SamePictureWithTheTable) {
     compareBand(0, -300.0f, -140.0f, viewsPerBand);
