@@ -7,7 +7,7 @@
 
 #include "base/viewer_state.h"
 
-// The reading itself is a PointerReading (app/viewer_state.h), where the HUD keeps the last one.
+// The reading itself is a PointerReading (base/viewer_state.h), where the HUD keeps the last one.
 
 // The ray through the centre of window pixel (x, y), from the eye, in the body's own
 // coordinates: the frame's frustum with its half extents, the camera distance zoom on the
