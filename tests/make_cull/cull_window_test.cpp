@@ -132,14 +132,20 @@ void drawLeftOut() {
     }
 }
 
-enum class Drawing { culled, culledAndLeftOut, whole };
+// leftOutOverCulled draws what the walk left out over the culled picture drawn just before,
+// which reading it left in the back buffer with its depths: the picture of drawing both, at the
+// cost of the left-out part alone.
+enum class Drawing { culled, leftOutOverCulled, whole };
 
 void drawPicture(Drawing drawing, std::vector<uint8_t>* pixels) {
-    viewer.drawWhole = drawing == Drawing::whole;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawCulledStrips();
-    viewer.drawWhole = false;
-    if (drawing == Drawing::culledAndLeftOut) drawLeftOut();
+    if (drawing == Drawing::leftOutOverCulled) {
+        drawLeftOut();
+    } else {
+        viewer.drawWhole = drawing == Drawing::whole;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawCulledStrips();
+        viewer.drawWhole = false;
+    }
     glFinish();
     pixels->resize(WIDTH * HEIGHT * 3);
     glReadBuffer(GL_BACK);
@@ -214,7 +220,7 @@ class CullPictureTest : public ::testing::Test {
             viewer.trianglesDrawn = 0;
             drawPicture(Drawing::culled, &cut);
             cutEntries += viewer.trianglesDrawn;
-            drawPicture(Drawing::culledAndLeftOut, &withLeftOut);
+            drawPicture(Drawing::leftOutOverCulled, &withLeftOut);
             viewer.trianglesDrawn = 0;
             drawPicture(Drawing::whole, &whole);
             allEntries += viewer.trianglesDrawn;
