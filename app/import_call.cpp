@@ -131,3 +131,11 @@ bool importWithModule(const ImportOptions& options) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+bool importerNotBuilt(const ImportOptions& options) {
+    fprintf(stderr,
+            "\n<ERROR> Cannot import %s: this viewer was built without its importer "
+            "(ULVARO_IMPORT=OFF)\n",
+            options.source);
+    return false;
+}

@@ -21,3 +21,7 @@ bool findImportModule(const char* exePath, char* out, size_t cap, char* problem,
 // "\n<ERROR> ": the importer's refusals, a module that cannot be found or loaded, an importer
 // that ended by a signal.
 bool importWithModule(const ImportOptions& options);
+
+// The import of a viewer built without the importer: says so on standard error and returns
+// false.
+bool importerNotBuilt(const ImportOptions& options);

@@ -1,8 +1,7 @@
 # The importer as a module the viewer loads when it imports (app/import_module.cpp). A shared
 # module needs position-independent code, so it is built from copies of the importer's and the
-# viewer's libraries compiled that way; the libraries the viewer links stay as they are.
-find_package(GDAL REQUIRED)
-find_package(Threads REQUIRED)
+# layers below it (base, data, mesh) compiled that way; the libraries the viewer links stay as
+# they are.
 
 function(ulvaro_pic_copy target)
   get_target_property(sources ${target} SOURCES)
@@ -23,10 +22,9 @@ function(ulvaro_pic_copy target)
                              $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
 endfunction()
 
-foreach(target ulvaro_core dem_importer dem_import)
+foreach(target ulvaro_base ulvaro_data ulvaro_mesh dem_importer dem_import)
   ulvaro_pic_copy(${target})
 endforeach()
-target_link_libraries(ulvaro_core_pic PRIVATE GLUT::GLUT OpenGL::GL)
 target_link_libraries(dem_import_pic PRIVATE GDAL::GDAL Threads::Threads)
 
 add_library(ulvaro_import MODULE app/import_module.cpp)
@@ -38,7 +36,7 @@ set_target_properties(ulvaro_import PROPERTIES
 target_include_directories(ulvaro_import PRIVATE ${PROJECT_SOURCE_DIR})
 # Only the entry point is exported; the module's copies of the viewer's code stay its own.
 target_link_options(ulvaro_import PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
-target_link_libraries(ulvaro_import PRIVATE dem_import_pic dem_importer_pic ulvaro_core_pic
-                      GDAL::GDAL Threads::Threads GLUT::GLUT OpenGL::GL)
+target_link_libraries(ulvaro_import PRIVATE dem_import_pic dem_importer_pic ulvaro_mesh_pic
+                      ulvaro_data_pic ulvaro_base_pic GDAL::GDAL Threads::Threads)
 add_dependencies(ulvaro ulvaro_import)
 install(TARGETS ulvaro_import LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ulvaro)

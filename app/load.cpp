@@ -12,13 +12,58 @@
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/heights.h"
-#include "data/loader.h"
 #include "data/settings.h"
 #include "mesh/normals.h"
+#include "mesh/relief.h"
 #include "mesh/strips.h"
 #include "render/gl_state.h"
 #include "render/trackball.h"
 #include "render/view_bounds.h"
+
+void setLoadStartValues() {
+    viewer.zoom = START_ZOOM;
+    viewer.framesCounted = 0.0;
+    viewer.trianglesDrawn = 0;
+    viewer.lightingOn = true;
+    viewer.specularOn = false;
+    viewer.colourScale = 3;
+    viewer.hudMode = 2;
+    viewer.contoursOn = false;
+    viewer.flyFrames = 0;
+    viewer.contourInterval = 400;
+    viewer.wholeGlobe = false;
+}
+
+const BodyPreset BODY_PRESETS[BODY_PRESET_COUNT] = {
+    {"Earth", 4.0f, 0, 2, -1},
+    {"Mars", 2.0f, 0, 1, -1},
+    {"Venus", 2.0f, 0, 2, 1},
+    {"Lunar", 2.0f, 1, 3, 1},
+};
+
+void applyBodyPreset() {
+    for (const BodyPreset& preset : BODY_PRESETS) {
+        if (strcmp(viewer.bodyName, preset.name) != 0) continue;
+        viewer.normalFactor = preset.normalFactor;
+        viewer.directionalLight = preset.directionalLight;
+        viewer.resolution = preset.resolution;
+        if (preset.colourScale >= 0) viewer.colourScale = preset.colourScale;
+    }
+}
+
+void printDatasetDetails() {
+    printf("\nDATASET DETAILS");
+    printf("\nMesh Size          %d x %d", viewer.gridCols, viewer.gridRows);
+    printf("\nArea (N S E W)     %d %d %d %d", viewer.areaNorth, viewer.areaSouth, viewer.areaEast,
+           viewer.areaWest);
+    printf("\nTopology(m)        %d -> %d", static_cast<int>(viewer.heightMin),
+           static_cast<int>(viewer.heightMax));
+    if (viewer.descriptionExtras) {
+        printf("\nExact (N S E W)    %.6f %.6f %.6f %.6f  Radius %.1f km", viewer.exactNorth,
+               viewer.exactSouth, viewer.exactEast, viewer.exactWest, viewer.bodyRadiusKm);
+    }
+    printf("\n\n");
+}
 
 void buildTerrain() {
     printDatasetDetails();

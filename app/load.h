@@ -27,3 +27,24 @@ void reloadTerrain();
 // Everything after the heights are read: dataset details, settleHeights, positions and
 // normals, height colours.
 void buildTerrain();
+
+// The load's start values: the view, the modes and the rates as a dataset opens with them,
+// before the body preset.
+void setLoadStartValues();
+
+// What a body's preset sets when bodyName names it exactly.
+struct BodyPreset {
+    const char* name;
+    float normalFactor;
+    int directionalLight;
+    int resolution;
+    int colourScale;  // -1 leaves the scale as it is
+};
+constexpr int BODY_PRESET_COUNT = 4;
+extern const BodyPreset BODY_PRESETS[BODY_PRESET_COUNT];
+
+// Sets normalFactor, directionalLight, resolution and colourScale from bodyName.
+void applyBodyPreset();
+
+// Prints the dataset details block.
+void printDatasetDetails();

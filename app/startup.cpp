@@ -14,7 +14,6 @@
 #include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "data/settings.h"
 #include "render/frame.h"
 #include "render/gl_state.h"

@@ -123,7 +123,7 @@ struct ViewerState {
     // --- Console (base/console): the spinner, stepped and ended only through its helpers. ---
     int progressCount;  // console spinner steps since the last reset
 
-    // --- Datasets (data/): written by the readers and the loader's steps, during the load. ---
+    // --- Datasets (data/): written by the readers and the load (app/load, mesh/relief). ---
     int areaWest;  // area bounds, degrees
     int areaEast;
     int areaNorth;

@@ -1,6 +1,5 @@
-// The cull table file ("Mars.cul" in the data folder): the visibility table byte for byte,
-// 3 zoom bands x 21 x 21 view directions x 234 column groups x (runs skipped from the start,
-// runs skipped from the end). The viewer reads it while loading; the cull table maker writes it.
+// The cull table file ("Mars.cul" in the data folder): the visibility table below, byte for
+// byte. The viewer reads it while loading; the cull table maker writes it.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +16,8 @@ constexpr int CULL_GROUPS = MAX_GRID / CULL_GROUP_COLUMNS;
 // Runs in the length of one strip.
 constexpr int CULL_RUNS = MAX_GRID / CULL_RUN_ROWS;
 
-// [band][longitude bucket][latitude bucket][group][skipStart, skipEnd]
+// [zoom band][longitude bucket][latitude bucket][column group][runs skipped from the start,
+// runs skipped from the end]
 extern uint8_t cullTable[CULL_BANDS][CULL_BUCKETS][CULL_BUCKETS][CULL_GROUPS][2];
 
 // Reads cullPath into cullTable; a missing file costs one key press. True when the file was

@@ -389,3 +389,10 @@ bool formatDescription(char* out, size_t cap, bool wholeGlobe, int west, int eas
     if (extras.unit[0] != '\0') gap = " ";
     return gap[0] == '\0' || append(snprintf(out + used, cap - used, "\n"));
 }
+
+bool isWholeGlobe() {
+    // Bounds come from a file and may lie anywhere in int; their differences may not.
+    const long long height = static_cast<long long>(viewer.areaNorth) - viewer.areaSouth;
+    const long long width = static_cast<long long>(viewer.areaEast) - viewer.areaWest;
+    return height == 180 && width == 360 && viewer.sphereFlag == 1;
+}

@@ -51,3 +51,6 @@ void setCellArea(double west, double east, double north, double south);
 // extras) and cellCentres, bodyRadiusKm (DEFAULT_RADIUS_KM without a radius) and the NoData
 // declaration.
 void readDescription();
+
+// The area spans 360 by 180 degrees and the sphere flag is set.
+bool isWholeGlobe();

@@ -9,7 +9,6 @@
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

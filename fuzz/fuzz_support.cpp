@@ -17,10 +17,8 @@
 #include "colour/scales.h"
 #include "data/description.h"
 #include "data/grid.h"
-#include "data/loader.h"
 #include "mesh/normals.h"
 #include "ui/hud.h"
-#include "ui/markers.h"
 
 namespace {
 

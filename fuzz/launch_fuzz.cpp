@@ -12,7 +12,6 @@
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/launch_rules.h"
 

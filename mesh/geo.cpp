@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "base/viewer_state.h"
-#include "data/loader.h"
 
 namespace {
 
@@ -82,4 +81,30 @@ double gridSpacingKm() {
     double northSouth = 0.0;
     datasetGroundKm(&eastWest, &northSouth);
     return std::min(eastWest / viewer.gridCols, northSouth / viewer.gridRows);
+}
+
+void groundExtentKm(double west, double east, double north, double south, double radiusKm,
+                    double* eastWest, double* northSouth) {
+    const double kmPerDegree = radiusKm * PI / 180.0;
+    const double middle = (north + south) / 2.0 * PI / 180.0;
+    *eastWest = std::fabs(east - west) * std::cos(middle) * kmPerDegree;
+    *northSouth = std::fabs(north - south) * kmPerDegree;
+}
+
+void datasetGroundKm(double* eastWest, double* northSouth) {
+    groundExtentKm(viewer.exactWest, viewer.exactEast, viewer.exactNorth, viewer.exactSouth,
+                   viewer.bodyRadiusKm, eastWest, northSouth);
+}
+
+void patchExtent(float* width, float* height) {
+    *width = PATCH_SIZE;
+    *height = PATCH_SIZE;
+    if (!viewer.cellCentres) return;
+    double eastWest = 0.0;
+    double northSouth = 0.0;
+    datasetGroundKm(&eastWest, &northSouth);
+    const double longer = std::max(eastWest, northSouth);
+    if (!(longer > 0.0)) return;
+    *width = static_cast<float>(PATCH_SIZE * eastWest / longer);
+    *height = static_cast<float>(PATCH_SIZE * northSouth / longer);
 }

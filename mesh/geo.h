@@ -47,3 +47,15 @@ int coordinateDecimals();
 
 // The finer of the grid's two spacings on the ground, in km on the body's radius.
 double gridSpacingKm();
+
+// The ground between the bounds, in km on a body of that radius: east-west along the middle
+// latitude, north-south along a meridian.
+void groundExtentKm(double west, double east, double north, double south, double radiusKm,
+                    double* eastWest, double* northSouth);
+
+// The same for the exact bounds on bodyRadiusKm.
+void datasetGroundKm(double* eastWest, double* northSouth);
+
+// The flat patch's width and height in scene units: PATCH_SIZE square without exact bounds;
+// with them the ground's own proportions, the longer side PATCH_SIZE.
+void patchExtent(float* width, float* height);

@@ -9,7 +9,10 @@ set(packed ${CMAKE_BINARY_DIR}/packaging)
 
 # Manual pages and the changelog go in gzip'd, as Debian keeps them; -n leaves out the name
 # and time, so the same page makes the same file.
-set(manual_pages ulvaro import_dem make_cull make_animation)
+set(manual_pages ulvaro make_cull make_animation)
+if(ULVARO_IMPORT)
+  list(APPEND manual_pages import_dem)
+endif()
 set(gzipped)
 foreach(page ${manual_pages})
   configure_file(docs/man/${page}.1.in ${packed}/${page}.1 @ONLY)

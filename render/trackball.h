@@ -6,6 +6,9 @@
 
 struct Trackball;
 
+// Distance of the body from the eye at the start view.
+constexpr float START_ZOOM = -200.0f;
+
 void initRotation();
 
 // Unit-sphere point under window pixel (x, y).

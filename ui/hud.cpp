@@ -14,7 +14,6 @@
 #include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/grid.h"
-#include "data/loader.h"
 #include "mesh/geo.h"
 #include "render/frame.h"
 #include "render/lighting.h"

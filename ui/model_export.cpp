@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/version.h"
 #include "base/platform.h"
+#include "base/version.h"
 #include "base/viewer_state.h"
 #include "data/glb.h"
 #include "data/stl.h"

@@ -6,8 +6,8 @@
 
 #include "base/viewer_state.h"
 #include "data/grid.h"
-#include "data/loader.h"
 #include "mesh/geo.h"
+#include "mesh/relief.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 

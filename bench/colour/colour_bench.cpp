@@ -16,7 +16,6 @@
 #include "colour/contours.h"
 #include "colour/scales.h"
 #include "data/grid.h"
-#include "data/loader.h"
 #include "data/texture_map.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "colour/contours.h"
 #include "colour/scales.h"
 #include "data/grid.h"
-#include "data/loader.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/grid.h"
-#include "data/loader.h"
 
 namespace {
 

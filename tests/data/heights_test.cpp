@@ -12,7 +12,7 @@
 #include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/grid.h"
-#include "data/loader.h"
+#include "mesh/relief.h"
 
 namespace {
 

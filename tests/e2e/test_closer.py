@@ -90,9 +90,14 @@ class CloserTest(UserViewerTest):
         self.assertGreater(cells, 300)
         self.assertLessEqual(abs(len(samples) - 1 - cells), 1.0, (len(samples), cells))
 
+        # On a busy machine the first frame after the load can take longer than settled's
+        # pause, which would then take the closer look, still held still, for the picture.
+        closer_view = v.capture()
         v.key("BackSpace")
         self.wait_loads(3)
         self.assertIn("\nBack       to detail 1 of big.tif\n", v.stdout())
+        self.assertTrue(wait_for(lambda: v.capture()[2] != closer_view[2], 120),
+                        "the picture never left the closer look")
         after = settled(v, 1.0)
         self.assertEqual(changed_pixels(before, after), 0, "Backspace gives back another picture")
         self.assertIn("Cached     big.tif, imported before", v.stdout().split("\nBack ")[1])

@@ -20,10 +20,11 @@ from viewer import DEMO_DIR, ViewerTest, settings_text
 LANDMARKS = ("F1", "F4", "F7", "F10")
 LIMB = ("F4", "F6")
 # Each case: the exaggeration keys pressed first, then the zooms visited in turn (the Up key
-# steps by 4 from the default -200) and the landmarks looked at from each.
+# steps by 4 from the default -200) and the landmarks looked at from each. The table's own
+# relief is seen in two cases, the closest band apart, so that the two run side by side.
 CASES = {
-    "table": ((), ((-200, LANDMARKS + ("F6",)), (-136, LANDMARKS), (-132, LANDMARKS),
-                   (-100, LANDMARKS), (-92, LANDMARKS))),
+    "table": ((), ((-200, LANDMARKS + ("F6",)), (-136, LANDMARKS), (-132, LANDMARKS))),
+    "table, close": ((), ((-100, LANDMARKS), (-92, LANDMARKS))),
     "lowest": (("minus",) * 3, ((-200, LANDMARKS + ("F6",)), (-132, LANDMARKS),
                                 (-92, LANDMARKS))),
     "highest": (("plus",) * 3, ((-200, LANDMARKS + ("F6",)), (-132, LANDMARKS + LIMB),
@@ -139,6 +140,9 @@ class CullTableTest(ViewerTest):
 
     def test_same_picture_culled_and_whole_at_the_tables_relief(self):
         self.compare("table")
+
+    def test_same_picture_culled_and_whole_at_the_tables_relief_close_up(self):
+        self.compare("table, close")
 
     def test_same_picture_culled_and_whole_at_the_lowest_exaggeration(self):
         self.compare("lowest")

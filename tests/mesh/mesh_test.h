@@ -10,7 +10,6 @@
 #include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/grid.h"
-#include "data/loader.h"
 #include "mesh/strips.h"
 
 class MeshTest : public ::testing::Test {

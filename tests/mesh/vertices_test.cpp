@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "data/loader.h"
 #include "mesh/geo.h"
 #include "mesh_test.h"
 

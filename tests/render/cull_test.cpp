@@ -9,7 +9,6 @@
 
 #include "app/startup.h"
 #include "base/viewer_state.h"
-#include "data/loader.h"
 #include "render/cull.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "app/startup.h"
 #include "base/viewer_state.h"
-#include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/frame.h"
 #include "render/trackball.h"

@@ -17,7 +17,7 @@
 #include "data/cull_table.h"
 #include "data/description.h"
 #include "data/grid.h"
-#include "data/loader.h"
+#include "mesh/relief.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/frame.h"

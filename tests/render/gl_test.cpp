@@ -11,7 +11,6 @@
 #include "app/frame_loop.h"
 #include "app/startup.h"
 #include "base/viewer_state.h"
-#include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"

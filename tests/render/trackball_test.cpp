@@ -6,7 +6,6 @@
 
 #include "app/startup.h"
 #include "base/viewer_state.h"
-#include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/trackball.h"
 #include "ui/mouse.h"

@@ -19,7 +19,6 @@
 #include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "tools/import_dem/dem_files.h"
 #include "tools/import_dem/dem_grid.h"
 #include "tools/import_dem/import_options.h"

@@ -16,7 +16,6 @@
 #include "colour/scales.h"
 #include "data/description.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "data/settings.h"
 #include "tools/make_demo/demo_files.h"
 #include "tools/make_demo/demo_terrain.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "data/loader.h"
 #include "data/texture_map.h"
 #include "mesh/normals.h"
+#include "mesh/relief.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/frame.h"

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/load.h"
 #include "app/startup.h"
 #include "base/viewer_state.h"
 #include "data/grid.h"
-#include "data/loader.h"
 
 class UiTest : public ::testing::Test {
    protected:

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/version.h"
 #include "base/platform.h"
+#include "base/version.h"
 #include "tools/import_dem/import.h"
 
 namespace {

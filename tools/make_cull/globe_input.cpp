@@ -12,7 +12,7 @@
 #include "data/grid.h"
 #include "data/heights.h"
 #include "data/launch.h"
-#include "data/loader.h"
+#include "mesh/relief.h"
 #include "mesh/vertices.h"
 #include "render/cull.h"
 

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "app/startup.h"
-#include "app/version.h"
 #include "base/platform.h"
+#include "app/load.h"
+#include "base/version.h"
 #include "base/viewer_state.h"
 #include "data/cull_table.h"
-#include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "tools/make_cull/cull_maker.h"

@@ -8,9 +8,9 @@
 
 #include <cstdio>
 
+#include "app/load.h"
 #include "app/startup.h"
 #include "base/viewer_state.h"
-#include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "tools/make_cull/cull_maker.h"

@@ -17,7 +17,6 @@
 #include "data/cull_table.h"
 #include "data/description.h"
 #include "data/grid.h"
-#include "data/loader.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/cull.h"

@@ -25,15 +25,15 @@
 #include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/launch.h"
-#include "data/loader.h"
 #include "mesh/normals.h"
+#include "mesh/relief.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
 #include "render/gl_state.h"
 #include "render/trackball.h"
+#include "tests/make_cull/test_globe.h"
 #include "tests/support/private_display.h"
-#include "tools/make_cull/tests/test_globe.h"
 #include "ui/exaggeration.h"
 
 namespace {
@@ -133,14 +133,20 @@ void drawLeftOut() {
     }
 }
 
-enum class Drawing { culled, culledAndLeftOut, whole };
+// leftOutOverCulled draws what the walk left out over the culled picture drawn just before,
+// which reading it left in the back buffer with its depths: the picture of drawing both, at the
+// cost of the left-out part alone.
+enum class Drawing { culled, leftOutOverCulled, whole };
 
 void drawPicture(Drawing drawing, std::vector<uint8_t>* pixels) {
-    viewer.drawWhole = drawing == Drawing::whole;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawCulledStrips();
-    viewer.drawWhole = false;
-    if (drawing == Drawing::culledAndLeftOut) drawLeftOut();
+    if (drawing == Drawing::leftOutOverCulled) {
+        drawLeftOut();
+    } else {
+        viewer.drawWhole = drawing == Drawing::whole;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawCulledStrips();
+        viewer.drawWhole = false;
+    }
     glFinish();
     pixels->resize(WIDTH * HEIGHT * 3);
     glReadBuffer(GL_BACK);
@@ -215,7 +221,7 @@ class CullPictureTest : public ::testing::Test {
             viewer.trianglesDrawn = 0;
             drawPicture(Drawing::culled, &cut);
             cutEntries += viewer.trianglesDrawn;
-            drawPicture(Drawing::culledAndLeftOut, &withLeftOut);
+            drawPicture(Drawing::leftOutOverCulled, &withLeftOut);
             viewer.trianglesDrawn = 0;
             drawPicture(Drawing::whole, &whole);
             allEntries += viewer.trianglesDrawn;
@@ -260,15 +266,20 @@ const ZoomBand ZOOM_BANDS[] = {
     {2, -109.9f, -50.0f},
 };
 
-TEST_F(CullPictureTest, ViewAloneTrimsAtTheLowestAndHighestExaggeration) {
+// The lowest and the highest exaggeration, each a test of its own, so that they run side by side.
+class ExaggeratedPictureTest : public CullPictureTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExaggeratedPictureTest, ViewAloneTrimsAtTheLowestAndHighestExaggeration) {
     const int tables = viewer.exaggeration;
-    for (int factor : {EXAGGERATION_STEPS[0], EXAGGERATION_STEPS[EXAGGERATION_STEP_COUNT - 1]}) {
-        setExaggeration(factor);
-        for (const ZoomBand& b : ZOOM_BANDS)
-            compareBand(b.band, b.zoomLow, b.zoomHigh, viewsPerBand / 3);
-    }
+    setExaggeration(GetParam());
+    for (const ZoomBand& b : ZOOM_BANDS)
+        compareBand(b.band, b.zoomLow, b.zoomHigh, viewsPerBand / 3);
     setExaggeration(tables);
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherEnd, ExaggeratedPictureTest,
+                         ::testing::Values(EXAGGERATION_STEPS[0],
+                                           EXAGGERATION_STEPS[EXAGGERATION_STEP_COUNT - 1]));
 
 // One case a band, each a test of its own so that the bands run side by side.
 class CullBandTest : public CullPictureTest, public ::testing::WithParamInterface<ZoomBand> {};
@@ -278,8 +289,8 @@ TEST_P(CullBandTest, SamePictureWithTheTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, CullBandTest, ::testing::ValuesIn(ZOOM_BANDS),
-                         [](const ::testing::TestParamInfo<ZoomBand>& info) {
-                             return "Band" + std::to_string(info.param.band);
+                         [](const ::testing::TestParamInfo<ZoomBand>& band) {
+                             return "Band" + std::to_string(band.param.band);
                          });
 
 TEST_F(CullPictureTest, ShareLeftOutAtTheDefaultZoomFromTheEquator) {

@@ -1,4 +1,4 @@
-#include "tools/make_cull/tests/test_globe.h"
+#include "tests/make_cull/test_globe.h"
 
 #include <algorithm>
 #include <cmath>
