@@ -34,6 +34,7 @@ struct PointerReading {
     double latitude;
     int height;   // metres at the nearest point, truncated as the markers read it
     bool noData;  // the nearest point holds no data: the height means nothing
+    double depth;  // how far in front of the eye the hit lies, scene units along the view axis
 };
 
 // Everything a pointer reading depends on: while none of it changes, the reading stands.
@@ -45,9 +46,31 @@ struct ReadoutView {
     float halfWidth;  // terrain frustum
     float halfHeight;
     float zoom;
+    float panX;  // view-plane offset of a flat patch
+    float panY;
     float verticalScale;  // the relief the positions were built with
     int stripStep;        // the strips drawn, which say how far across a patch they reach
     float bodyMatrix[16];
+};
+
+// The map aids the HUD shows for one view (ui/map_aids works them out).
+struct MapAids {
+    double scaleMetres;  // the scale bar's round ground length; 0 shows no bar
+    double scalePixels;  // its length in window pixels
+    bool atCentre;       // the length holds at the view centre only: a sphere's rim is in view
+    bool north;          // northX, northY give geographic north at the view centre
+    double northX;       // unit direction in window pixels, x right, y up
+    double northY;
+    int pole;  // the view centre is on the north (1) or the south (-1) pole, else 0
+};
+
+// A Shift + left drag: the terrain point grabbed at the press follows the pointer.
+struct PanDrag {
+    bool dragging;
+    double grab[3];  // the grabbed point, body coordinates
+    double depth;    // its depth in front of the eye at the press (a flat patch slides by it)
+    int lastX;       // pointer at the last event of the drag, window pixels
+    int lastY;
 };
 
 struct ViewerState {
@@ -170,7 +193,12 @@ struct ViewerState {
 
     // --- HUD and interaction (ui/): written by the key, mouse and HUD code, on each event or
     // HUD frame. ---
-    float zoom;    // translation of the projection along z (arrow keys)
+    float zoom;    // translation of the projection along z (arrow keys, the wheel)
+    // View-plane offset of a flat patch, scene units, put on the projection beside the zoom
+    // (Shift + drag, Shift + arrows; R clears it). A sphere pans by turning instead.
+    float panX;
+    float panY;
+    PanDrag panDrag;
     float flyLng;  // target of the jump the F keys start, view-angle degrees
     float flyLat;
     const char* flyName;  // label of the jump target
@@ -204,6 +232,9 @@ struct ViewerState {
     PointerReading pointerReading;
     ReadoutView readoutView;  // what pointerReading was taken with
     bool readoutTaken;        // pointerReading and readoutView hold
+    MapAids mapAids;          // refreshed by ui/map_aids as a HUD frame finds the view changed
+    ReadoutView mapAidsView;  // the view they were taken for
+    bool mapAidsTaken;
     bool profileBuilt;        // the profile holds the markers below
     int profileCol[2];
     int profileRow[2];

@@ -95,9 +95,9 @@ void loadTerrainProjection() {
     glLoadIdentity();
     glFrustum(-viewer.frustumHalfWidth, viewer.frustumHalfWidth, -viewer.frustumHalfHeight,
               viewer.frustumHalfHeight, 1.0, 400.0);
-    // The camera distance sits on the projection so the model-view matrix stays a pure
-    // rotation that the view angles are read back from.
-    glTranslatef(0.0f, 0.0f, viewer.zoom);
+    // The camera distance and a patch's pan sit on the projection so the model-view matrix
+    // stays a pure rotation that the view angles are read back from.
+    glTranslatef(viewer.panX, viewer.panY, viewer.zoom);
     glMatrixMode(GL_MODELVIEW);
 }
 

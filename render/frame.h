@@ -32,7 +32,8 @@ void chooseCullSlice();
 // The windowed size, frustum extents and trackball size for a window of this size.
 void applyWindowSize(int width, int height);
 
-// Loads the frustum and the zoom onto the projection matrix and leaves model-view mode set.
+// Loads the frustum, the zoom and the pan onto the projection matrix and leaves model-view
+// mode set.
 void loadTerrainProjection();
 
 // The terrain frustum for a window of width x height after leaving full screen: the shorter

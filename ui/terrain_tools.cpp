@@ -13,6 +13,7 @@
 #include "data/profile_csv.h"
 #include "mesh/geo.h"
 #include "ui/help.h"
+#include "ui/plot_picture.h"
 #include "ui/readout.h"
 
 ElevationProfile shownProfile;
@@ -32,59 +33,11 @@ constexpr float HELP_TEXT_HEIGHT = 120.0f * HELP_TEXT_SCALE;
 // The header takes no more room than a row.
 char csvText[(MAX_PROFILE_SAMPLES + 1) * PROFILE_CSV_ROW_CAP];
 
-ReadoutView currentReadoutView() {
-    ReadoutView view{};
-    view.x = viewer.mouseX;
-    view.y = viewer.mouseY;
-    view.width = viewer.trackballWidth;
-    view.height = viewer.trackballHeight;
-    view.halfWidth = viewer.frustumHalfWidth;
-    view.halfHeight = viewer.frustumHalfHeight;
-    view.zoom = viewer.zoom;
-    view.verticalScale = viewer.verticalScale;
-    view.stripStep = viewer.stripStep;
-    memcpy(view.bodyMatrix, viewer.objectTrackball.matrix, sizeof view.bodyMatrix);
-    return view;
-}
-
-bool sameView(const ReadoutView& a, const ReadoutView& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-           a.halfWidth == b.halfWidth && a.halfHeight == b.halfHeight && a.zoom == b.zoom &&
-           a.verticalScale == b.verticalScale && a.stripStep == b.stripStep &&
-           memcmp(a.bodyMatrix, b.bodyMatrix, sizeof a.bodyMatrix) == 0;
-}
-
 void addText(TerrainTexts* layout, float x, float y, const char* text) {
     HudText& out = layout->texts[layout->textCount++];
     out.x = x;
     out.y = y;
     snprintf(out.text, sizeof out.text, "%s", text);
-}
-
-void drawProfilePlot() {
-    glColor3f(0.6f, 0.6f, 0.6f);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(PLOT_LEFT, PLOT_BOTTOM);
-    glVertex2f(PLOT_RIGHT, PLOT_BOTTOM);
-    glVertex2f(PLOT_RIGHT, PLOT_TOP);
-    glVertex2f(PLOT_LEFT, PLOT_TOP);
-    glEnd();
-    glColor3f(1.0f, 1.0f, 1.0f);
-    bool open = false;
-    for (int i = 0; i < shownPlot.pointCount; i++) {
-        const PlotPoint& point = shownPlot.points[i];
-        if (point.startsRun) {
-            if (open) glEnd();
-            glBegin(GL_LINE_STRIP);
-            open = true;
-        }
-        glVertex2f(point.x, point.y);
-    }
-    if (open) glEnd();
-    for (int i = 0; i < shownPlot.labelCount; i++) {
-        const HudText& label = shownPlot.labels[i];
-        drawStrokeText(label.x, label.y, label.text, HUD_TEXT_SCALE);
-    }
 }
 
 // The entries over a dark panel, so that they read over any terrain.
@@ -129,7 +82,7 @@ bool refreshPointerReading() {
         viewer.readoutTaken = false;
         return false;
     }
-    const ReadoutView view = currentReadoutView();
+    const ReadoutView view = currentView(viewer.mouseX, viewer.mouseY);
     if (viewer.readoutTaken && sameView(view, viewer.readoutView)) return false;
     readPointer(view.x, view.y, &viewer.pointerReading);
     viewer.readoutView = view;
@@ -199,7 +152,12 @@ void drawTerrainOverlay() {
     glColor3f(1.0f, 1.0f, 1.0f);
     for (int i = 0; i < texts.textCount; i++)
         drawStrokeText(texts.texts[i].x, texts.texts[i].y, texts.texts[i].text, HUD_TEXT_SCALE);
-    if (plot) drawProfilePlot();
+    if (plot) {
+        glPushMatrix();
+        glTranslatef(PLOT_CORNERS[0][0], PLOT_CORNERS[0][1], 0.0f);
+        drawPlotPanel(shownPlot);
+        glPopMatrix();
+    }
     if (viewer.helpShown) drawHelp();
     glPopMatrix();
     glEnable(GL_CULL_FACE);

@@ -113,8 +113,7 @@ class ReadoutTest : public UiTest {
     bool bruteForce(int x, int y, Seen* seen) {
         double o[3];
         double d[3];
-        pixelRay(x, y, WINDOW, WINDOW, viewer.frustumHalfWidth, viewer.frustumHalfHeight,
-                 viewer.zoom, viewer.objectTrackball.matrix, o, d);
+        pixelRay(currentView(x, y), o, d);
         const Vec3 origin{o[0], o[1], o[2]};
         const Vec3 ray{d[0], d[1], d[2]};
         const int cols = viewer.gridCols;

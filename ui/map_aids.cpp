@@ -1,0 +1,150 @@
+#include "ui/map_aids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "data/scene.h"
+#include "mesh/geo.h"
+#include "ui/hud.h"
+#include "ui/readout.h"
+
+namespace {
+
+// Pixels either side of the centre measured across: a twentieth of the window each way,
+// wide enough that the relief under two pixels does not decide the scale.
+constexpr int MEASURE_SHARE = 20;
+
+// The geographic position of the terrain under pixel (x, y) of the view.
+bool groundAt(ReadoutView view, int x, int y, double* lng, double* lat) {
+    view.x = x;
+    view.y = y;
+    double o[3];
+    double d[3];
+    pixelRay(view, o, d);
+    double col = 0.0;
+    double row = 0.0;
+    double depth = 0.0;
+    if (!castTerrainRay(o, d, &col, &row, &depth)) return false;
+    *lng = gridLongitude(col);
+    *lat = gridLatitude(row);
+    return true;
+}
+
+}  // namespace
+
+double roundScaleLength(double metresPerPixel, double pixels) {
+    const double wanted = metresPerPixel * pixels;
+    if (!(wanted > 0.0) || !std::isfinite(wanted)) return 0.0;
+    const double power = std::pow(10.0, std::floor(std::log10(wanted)));
+    double best = power;
+    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+        const double length = factor * power;
+        if (std::fabs(std::log(length / wanted)) < std::fabs(std::log(best / wanted))) {
+            best = length;
+        }
+    }
+    return best;
+}
+
+void formatGroundLength(double metres, char* text, int cap) {
+    if (metres >= 1000.0) {
+        snprintf(text, cap, "%.0fkm", metres / 1000.0);
+    } else if (metres >= 1.0) {
+        snprintf(text, cap, "%.0fm", metres);
+    } else {
+        // Round lengths below a metre need as many decimals as their power of ten.
+        const int decimals = std::clamp(
+            static_cast<int>(std::ceil(-std::log10(metres) - 1e-9)), 1, 9);
+        snprintf(text, cap, "%.*fm", decimals, metres);
+    }
+}
+
+double centreMetresPerPixel(const ReadoutView& view) {
+    const int x = view.width / 2;
+    const int y = view.height / 2;
+    const int reach = std::max(view.width / MEASURE_SHARE, 1);
+    double lng[3];
+    double lat[3];
+    bool hit[3];
+    for (int i = 0; i < 3; i++)
+        hit[i] = groundAt(view, x + (i - 1) * reach, y, &lng[i], &lat[i]);
+    // Both sides, or else the centre and the side that shows terrain.
+    int a = 0;
+    int b = 2;
+    if (!hit[0] || !hit[2]) {
+        if (!hit[1]) return 0.0;
+        a = hit[0] ? 0 : 1;
+        b = hit[2] ? 2 : 1;
+        if (a == b) return 0.0;
+    }
+    double half = 0.0;
+    const double km = markerDistance(lng[a], lat[a], lng[b], lat[b], &half);
+    return km * 1000.0 / ((b - a) * reach);
+}
+
+bool rimInView(const ReadoutView& view) {
+    if (viewer.sphereFlag != 1) return false;
+    const int corners[4][2] = {
+        {0, 0}, {view.width - 1, 0}, {0, view.height - 1}, {view.width - 1, view.height - 1}};
+    for (const auto& corner : corners) {
+        ReadoutView at = view;
+        at.x = corner[0];
+        at.y = corner[1];
+        double o[3];
+        double d[3];
+        pixelRay(at, o, d);
+        double t0 = 0.0;
+        double t1 = 0.0;
+        if (!raySphere(o, d, BODY_RADIUS, &t0, &t1) || t1 <= 0.0) return true;
+    }
+    return false;
+}
+
+bool northAtCentre(const ReadoutView& view, bool sphere, double* dx, double* dy, int* pole) {
+    *pole = 0;
+    const float* m = view.bodyMatrix;
+    if (sphere) {
+        // The sphere's axis runs along the body's y, north up: the pole on the eye's side.
+        const int facing = m[6] >= 0.0f ? 1 : -1;
+        const double point[3] = {0.0, facing * static_cast<double>(BODY_RADIUS), 0.0};
+        double x = 0.0;
+        double y = 0.0;
+        if (projectToWindow(view, point, &x, &y) &&
+            std::hypot(x - view.width / 2.0, y - view.height / 2.0) <= POLE_PIXELS) {
+            *pole = facing;
+            return false;
+        }
+    }
+    // At the centre, on the line of sight, a direction is drawn as its eye x and y, and north
+    // there is the body's y turned into the eye's frame: on a patch everywhere, on a sphere
+    // once the part along the line of sight is taken away.
+    const double length = std::hypot(m[4], m[5]);
+    if (length < 1e-6) return false;
+    *dx = m[4] / length;
+    *dy = m[5] / length;
+    return true;
+}
+
+void takeMapAids(const ReadoutView& view, MapAids* aids) {
+    *aids = MapAids{};
+    const double metresPerPixel = centreMetresPerPixel(view);
+    const double pixels = view.width * SCALE_BAR_SHARE;
+    aids->scaleMetres = roundScaleLength(metresPerPixel, pixels);
+    if (aids->scaleMetres > 0.0) {
+        aids->scalePixels = aids->scaleMetres / metresPerPixel;
+        aids->atCentre = rimInView(view);
+    }
+    aids->north = northAtCentre(view, viewer.sphereFlag == 1, &aids->northX, &aids->northY,
+                                &aids->pole);
+}
+
+bool refreshMapAids() {
+    const ReadoutView view = currentView(viewer.trackballWidth / 2, viewer.trackballHeight / 2);
+    if (viewer.mapAidsTaken && sameView(view, viewer.mapAidsView)) return false;
+    if (view.width <= 0 || view.height <= 0) return false;
+    takeMapAids(view, &viewer.mapAids);
+    viewer.mapAidsView = view;
+    viewer.mapAidsTaken = true;
+    return true;
+}

@@ -1,0 +1,38 @@
+// What a map shows to be read by someone else: a scale bar of a round ground length at the
+// view centre's scale and an arrow to geographic north at the view centre. Worked out from the
+// view and the drawn terrain, without drawing; reads the view, the grid and the body's radius.
+#pragma once
+
+#include "app/viewer_state.h"
+
+// The bar is about this share of the window's width.
+constexpr double SCALE_BAR_SHARE = 0.2;
+// The pole within this many pixels of the window's centre: the centre is on it.
+constexpr double POLE_PIXELS = 4.0;
+
+// The round length, 1, 2 or 5 times a power of ten metres, nearest by ratio to
+// metresPerPixel x pixels; 0 for a scale that is no positive finite number.
+double roundScaleLength(double metresPerPixel, double pixels);
+
+// A ground length in the HUD's units: "500m", "2km", "0.2m".
+void formatGroundLength(double metres, char* text, int cap);
+
+// Ground metres per window pixel across the centre of the view, along its middle row: the
+// great circle between the terrain under pixels either side of the centre. 0 when the
+// terrain is not there to measure.
+double centreMetresPerPixel(const ReadoutView& view);
+
+// A sphere whose rim the view shows: its scale runs from the centre's to nothing at the rim,
+// so no one length holds across the view.
+bool rimInView(const ReadoutView& view);
+
+// Which way geographic north lies at the centre of the view: a unit direction in window
+// pixels, x right and y up. True with the direction; false at a pole (pole 1 north, -1 south)
+// or where north runs along the line of sight (pole 0).
+bool northAtCentre(const ReadoutView& view, bool sphere, double* dx, double* dy, int* pole);
+
+// Everything the HUD shows of the aids for a view.
+void takeMapAids(const ReadoutView& view, MapAids* aids);
+
+// Takes the aids again when the view has changed since they were last taken. True when it did.
+bool refreshMapAids();
