@@ -7,11 +7,14 @@
 #include "data/model_file.h"
 
 const char* const VIEWER_USAGE =
-    "usage: ulvaro [FILE [options]]\n"
+    "usage: ulvaro [FILE... [options]]\n"
+    "       ulvaro --clear-cache\n"
     "Without FILE, shows the dataset that the launch file Ulvaro.tmp beside the viewer names.\n"
     "With FILE, any raster GDAL opens (GeoTIFF, a PDS3 label, SRTM HGT, ASCII grid, ENVI, a\n"
     "VRT, ...), imports it into $XDG_CACHE_HOME/ulvaro/ (~/.cache/ulvaro/) and shows it; the\n"
-    "same unchanged file opens from there again without an import. Settings come from\n"
+    "same unchanged file opens from there again without an import. Enter looks closer at the\n"
+    "part in view, read again at the source's own resolution, Backspace goes back; with several\n"
+    "files, Page Down and Page Up show the next and the previous. Settings come from\n"
     "$XDG_CONFIG_HOME/ulvaro/Ulvaro.ini (~/.config/ulvaro/), made with the defaults on first\n"
     "use; screenshots go to screenshots/ in the current folder.\n"
     "  -s, --size COLSxROWS    grid size, at most 1404 a side (default: the source's shape\n"
@@ -34,6 +37,9 @@ const char* const VIEWER_USAGE =
     "                          binary STL when OUT ends in .stl, glTF binary when in .glb\n"
     "      --model-size MM     STL models (--export and the E key): the longest side MM\n"
     "                          millimetres (default: the ground's own size, in metres)\n"
+    "      --cache-size MB     what the cache may hold; the imports opened least recently go\n"
+    "                          first (default: $ULVARO_CACHE_SIZE, else 2048)\n"
+    "      --clear-cache       empty the cache and end\n"
     "  -h, --help              this text\n"
     "      --version           the viewer's version\n"
     "freeglut's own options, such as -display DISPLAY and -geometry WxH+X+Y, work too.\n";
@@ -55,6 +61,8 @@ enum class Option {
     body,
     exportTo,
     modelSize,
+    cacheSize,
+    clearCache,
     help,
     version
 };
@@ -81,6 +89,8 @@ const OptionName OPTIONS[] = {
     {"--radius", Option::radius, true},
     {"--body", Option::body, true},
     {"--export", Option::exportTo, true},
+    {"--cache-size", Option::cacheSize, true},
+    {"--clear-cache", Option::clearCache, false},
     {"--model-size", Option::modelSize, true},
     {"-h", Option::help, false},
     {"--help", Option::help, false},
@@ -177,6 +187,13 @@ void applyOption(CommandLine* out, Option option, const char* name, const char* 
             if (!(out->modelSizeMm > 0.0 && out->modelSizeMm <= MAX_MODEL_SIZE_MM))
                 refuse(out, "%s %s must be above 0 and at most %g", name, value, MAX_MODEL_SIZE_MM);
             break;
+        case Option::cacheSize:
+            check(out, parseRealOption(name, value, &out->cacheMegabytes, problem, sizeof problem));
+            if (out->cacheMegabytes < 0.0) refuse(out, "%s %s must be 0 or more", name, value);
+            break;
+        case Option::clearCache:
+            out->action = CommandAction::clearCache;
+            break;
         case Option::help:
             out->action = CommandAction::help;
             break;
@@ -203,7 +220,6 @@ const GlutOption* findGlutOption(const char* arg) {
 void parse(int argc, char** argv, CommandLine* out) {
     bool ownOptions = false;
     bool optionsEnd = false;
-    const char* file = nullptr;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
         const GlutOption* glut = optionsEnd ? nullptr : findGlutOption(arg);
@@ -219,9 +235,9 @@ void parse(int argc, char** argv, CommandLine* out) {
             continue;
         }
         if (optionsEnd || arg[0] != '-' || arg[1] == '\0') {
-            if (file != nullptr)
-                refuse(out, "give one terrain file, not \"%s\" and \"%s\"", file, arg);
-            file = arg;
+            if (out->fileCount == MAX_SESSION_FILES)
+                refuse(out, "give at most %d terrain files", MAX_SESSION_FILES);
+            out->files[out->fileCount++] = arg;
             continue;
         }
         // --name=value or --name value
@@ -246,15 +262,25 @@ void parse(int argc, char** argv, CommandLine* out) {
             refuse(out, "%s takes no value", name);
         }
         applyOption(out, option->option, name, value);
-        ownOptions = true;
+        if (option->option != Option::clearCache) ownOptions = true;
     }
     if (out->action == CommandAction::help || out->action == CommandAction::version) return;
-    if (file == nullptr) {
+    if (out->action == CommandAction::clearCache) {
+        if (out->fileCount > 0 || ownOptions)
+            refuse(out, "--clear-cache takes no file and no option");
+        return;
+    }
+    if (out->fileCount == 0) {
         if (ownOptions) refuse(out, "the options need a terrain FILE to import");
         return;
     }
+    // A model is of one terrain.
+    if (out->exportPath != nullptr && out->fileCount > 1) {
+        refuse(out, "--export writes one terrain, not \"%s\" and \"%s\"", out->files[0],
+               out->files[1]);
+    }
     out->action = out->exportPath != nullptr ? CommandAction::exportModel : CommandAction::openFile;
-    out->import.source = file;
+    out->import.source = out->files[0];
     // The dataset's name is chosen later, from the file's; any valid name checks the rest.
     out->import.name = "terrain";
     char problem[sizeof out->problem];
@@ -268,7 +294,9 @@ void parse(int argc, char** argv, CommandLine* out) {
 void parseCommandLine(int argc, char** argv, CommandLine* out) {
     out->action = CommandAction::launchFile;
     out->import = defaultImportOptions();
+    out->fileCount = 0;
     out->waitSeconds = DEFAULT_WAIT_SECONDS;
+    out->cacheMegabytes = CACHE_MEGABYTES_UNSET;
     out->exportPath = nullptr;
     out->modelSizeMm = 0.0;
     out->glutArgc = argc > 0 ? 1 : 0;
@@ -279,4 +307,24 @@ void parseCommandLine(int argc, char** argv, CommandLine* out) {
         out->action = CommandAction::refuse;
     }
     if (out->action == CommandAction::launchFile) out->glutArgc = argc;
+}
+
+bool cacheLimitMegabytes(const CommandLine& line, const char* variable, double* megabytes,
+                         char* problem, size_t cap) {
+    *megabytes = DEFAULT_CACHE_MEGABYTES;
+    if (line.cacheMegabytes != CACHE_MEGABYTES_UNSET) {
+        *megabytes = line.cacheMegabytes;
+        return true;
+    }
+    if (variable == nullptr) return true;
+    double value = 0.0;
+    if (parseRealOption(CACHE_SIZE_VARIABLE, variable, &value, problem, cap) != nullptr) {
+        return false;
+    }
+    if (value < 0.0) {
+        snprintf(problem, cap, "%s %s must be 0 or more", CACHE_SIZE_VARIABLE, variable);
+        return false;
+    }
+    *megabytes = value;
+    return true;
 }

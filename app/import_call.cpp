@@ -1,11 +1,16 @@
 #include "app/import_call.h"
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -21,6 +26,42 @@ constexpr const char* MODULE_NAME = "ulvaro_import.so";
     fflush(stdout);
     fprintf(stderr, "\n<ERROR> %s\n", problem);
     endProcess(1);
+}
+
+// The importer ends with exit(1) when it refuses. The exit handlers registered before this one
+// belong to the viewer (its window, its renderer's threads, which the forked process lacks),
+// so this one, run first, ends the import's process before any of them.
+void endImportProcess() {
+    fflush(stdout);
+    fflush(stderr);
+    _exit(1);
+}
+
+// The import's process: loads the module, imports, and ends without the viewer's exit
+// handlers; it ends with the viewer, too, should the viewer end first.
+[[noreturn]] void importInThisProcess(const ImportOptions& options, pid_t viewer) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != viewer) _exit(1);
+    atexit(endImportProcess);
+    char exePath[PATH_MAX];
+    const bool known = findExePath(exePath, sizeof exePath);
+    char path[PATH_MAX];
+    char problem[3 * PATH_MAX];
+    if (!findImportModule(known ? exePath : nullptr, path, sizeof path, problem, sizeof problem)) {
+        moduleFail(problem);
+    }
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    const ModuleEntry entry = module != nullptr
+                                  ? reinterpret_cast<ModuleEntry>(dlsym(module, "ulvaroRunImport"))
+                                  : nullptr;
+    if (entry == nullptr) {
+        snprintf(problem, sizeof problem, "Cannot load the importer %s: %s", path, dlerror());
+        moduleFail(problem);
+    }
+    entry(&options, "\n<ERROR> ");
+    fflush(stdout);
+    fflush(stderr);
+    _exit(0);
 }
 
 }  // namespace
@@ -65,22 +106,28 @@ bool findImportModule(const char* exePath, char* out, size_t cap, char* problem,
     return false;
 }
 
-void importWithModule(const ImportOptions& options) {
-    char exePath[PATH_MAX];
-    const bool known = findExePath(exePath, sizeof exePath);
-    char path[PATH_MAX];
-    char problem[3 * PATH_MAX];
-    if (!findImportModule(known ? exePath : nullptr, path, sizeof path, problem, sizeof problem)) {
-        moduleFail(problem);
-    }
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    const ModuleEntry entry = module != nullptr
-                                  ? reinterpret_cast<ModuleEntry>(dlsym(module, "ulvaroRunImport"))
-                                  : nullptr;
-    if (entry == nullptr) {
-        snprintf(problem, sizeof problem, "Cannot load the importer %s: %s", path, dlerror());
-        moduleFail(problem);
-    }
-    entry(&options, "\n<ERROR> ");
+bool importWithModule(const ImportOptions& options) {
+    // Whatever is buffered now would be written twice, once by each process.
     fflush(stdout);
+    fflush(stderr);
+    const pid_t viewer = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        fprintf(stderr, "\n<ERROR> Cannot start the import of %s: %s\n", options.source,
+                strerror(errno));
+        return false;
+    }
+    if (child == 0) importInThisProcess(options, viewer);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno == EINTR) continue;
+        fprintf(stderr, "\n<ERROR> Lost the import of %s: %s\n", options.source, strerror(errno));
+        return false;
+    }
+    if (WIFSIGNALED(status)) {
+        fprintf(stderr, "\n<ERROR> The import of %s ended by signal %d (%s)\n", options.source,
+                WTERMSIG(status), strsignal(WTERMSIG(status)));
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -14,7 +14,10 @@
 // sentence that says why into problem, when there is none that may be loaded.
 bool findImportModule(const char* exePath, char* out, size_t cap, char* problem, size_t problemCap);
 
-// Imports as import_dem does; the importer's refusals and a module that cannot be found or
-// loaded end the process with status 1 and a message on standard error that begins
-// "\n<ERROR> ".
-void importWithModule(const ImportOptions& options);
+// Imports as import_dem does, in a process of its own forked for the import: a refusal (or a
+// crash) of the importer ends only that process, and all it read and built goes with it, so a
+// viewer that imported holds no more memory than one that found the import in the cache. True
+// once the import is complete; false after a message on standard error that begins
+// "\n<ERROR> ": the importer's refusals, a module that cannot be found or loaded, an importer
+// that ended by a signal.
+bool importWithModule(const ImportOptions& options);

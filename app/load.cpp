@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/console.h"
 #include "app/platform.h"
@@ -17,6 +18,7 @@
 #include "data/settings.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
+#include "render/trackball.h"
 #include "render/view_bounds.h"
 
 void buildTerrain() {
@@ -28,11 +30,48 @@ void buildTerrain() {
     colourByHeight();
 }
 
+namespace {
+
+// What a reload keeps: the state before it.
+const ViewerState* keptChoices = nullptr;
+
+// One field of `viewer` as it was before the reload; an array field whole.
+template <typename T>
+void keepField(T ViewerState::*field) {
+    viewer.*field = keptChoices->*field;
+}
+template <typename T, size_t N>
+void keepField(T (ViewerState::*field)[N]) {
+    memcpy(viewer.*field, keptChoices->*field, sizeof(T) * N);
+}
+template <typename... Fields>
+void keepFields(Fields... fields) {
+    (keepField(fields), ...);
+}
+
+// The user's own choices, applied after the loader's start values and the preset, before
+// anything is built from them.
+void applyKeptChoices() {
+    if (keptChoices == nullptr) return;
+    using V = ViewerState;
+    keepFields(&V::hudMode, &V::drawMode, &V::primitive, &V::lightingOn, &V::specularOn,
+               &V::directionalLight, &V::autoResolution, &V::targetResolution, &V::resolution,
+               &V::normalFactor, &V::contoursOn, &V::contourInterval);
+    // The texture map belongs to the dataset it came with.
+    const int scale = keptChoices->colourScale;
+    if (scale >= 0 && scale <= 8) viewer.colourScale = scale;
+    // The rates run on from frame counts the loader's start values would put back to zero.
+    keepField(&V::framesCounted);
+}
+
+}  // namespace
+
 void loadTerrain(const char* heightPath, bool withCullTable) {
     readDescription();
     setLoadStartValues();
     viewer.wholeGlobe = isWholeGlobe();
     applyBodyPreset();
+    applyKeptChoices();
     buildColourRamp(RAMP_STEPS);
     if (withCullTable && viewer.wholeGlobe && viewer.gridRows == MAX_GRID &&
         viewer.gridCols == MAX_GRID) {
@@ -79,4 +118,40 @@ void applyDatasetGlState() {
 void loadDataset(const char* heightPath) {
     readDataset(heightPath);
     applyDatasetGlState();
+}
+
+void reloadTerrain() {
+    static ViewerState kept;
+    kept = viewer;
+    keptChoices = &kept;
+    viewer = ViewerState{};
+    setStartValues();
+    using V = ViewerState;
+    // Start-up's part, as the caller set it for the new dataset, and file mode's files and
+    // levels, which the caller keeps.
+    keepFields(&V::exeDir, &V::datasetName, &V::dataDir, &V::launchLow, &V::launchMid,
+               &V::launchHigh, &V::seaLevel, &V::exaggeration, &V::gridCols, &V::gridRows,
+               &V::sphereFlag, &V::heightExt, &V::screenshotDir, &V::makeShotFolder,
+               &V::settingsPath, &V::descriptionPath, &V::heightPath, &V::texturePath, &V::cullPath,
+               &V::exportPath, &V::modelSizeMm, &V::bodyName, &V::terrainKeys, &V::files,
+               &V::fileCount, &V::fileIndex, &V::levels, &V::levelCount);
+    // The settings file's, read once at start-up; the window and the renderer's state of it,
+    // which the dataset does not touch.
+    keepFields(&V::backgroundColour, &V::turnFrames, &V::framesWord, &V::quietFrames, &V::drawWhole,
+               &V::framesRunning, &V::frustumHalfWidth, &V::frustumHalfHeight, &V::windowedWidth,
+               &V::windowedHeight, &V::trackballWidth, &V::trackballHeight, &V::fullScreen,
+               &V::savedWindowX, &V::savedWindowY, &V::lightPosition, &V::mouseX, &V::mouseY,
+               &V::pointerInWindow, &V::helpShown);
+    // The rates run on, and so do a screenshot sequence and the numbers of the files written.
+    keepFields(&V::framesAtUpdate, &V::lastUpdateSeconds, &V::fpsText, &V::tpsText, &V::recording,
+               &V::shotNumber, &V::listFile, &V::shotTour, &V::profileNumber, &V::modelNumber);
+
+    printf("\nLOADING");
+    loadTerrain(viewer.heightPath, true);
+    keptChoices = nullptr;
+    // The light keeps its turn; the body starts from the start view.
+    initRotation();
+    memcpy(viewer.lightTrackball.matrix, kept.lightTrackball.matrix,
+           sizeof viewer.lightTrackball.matrix);
+    fflush(stdout);
 }

@@ -1,5 +1,5 @@
-// The dataset load: runs once at start-up and leaves the grid store, the strip lists and the
-// colours ready to draw.
+// The dataset load: runs at start-up, and again for every other dataset a running viewer shows,
+// and leaves the grid store, the strip lists and the colours ready to draw.
 #pragma once
 
 // The whole load sequence for the height file at heightPath: readDataset, then
@@ -19,6 +19,14 @@ void applyDatasetGlState();
 // withCullTable and the grid is a 1404 x 1404 whole globe), strip lists and pole caps,
 // heights, then buildTerrain.
 void loadTerrain(const char* heightPath, bool withCullTable);
+
+// Loads the dataset that the launch fields and dataset paths of `viewer` now name in place of
+// the one shown, through loadTerrain: everything the dataset shapes (the area, the heights, the
+// markers, the profile and the pointer reading, the cull table, the strip lists, the colours,
+// the view) is left as a fresh start with it leaves it, while what the user chose stays: the
+// modes, the colour scale (the texture map aside), the light's turn, the window, and what
+// start-up and the settings file set. The caller then sets the view it wants.
+void reloadTerrain();
 
 // Everything after the heights are read: dataset details, settleHeights, positions and
 // normals, height colours.

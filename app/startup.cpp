@@ -77,13 +77,17 @@ static void joinPath(char* out, const char* a, const char* b, const char* c) {
 void buildPaths() {
     joinPath(viewer.screenshotDir, viewer.exeDir, "screenshots/", "");
     joinPath(viewer.settingsPath, viewer.exeDir, "Ulvaro.ini", "");
+    buildDatasetPaths();
+    viewer.bodyName = "Mars";
+}
+
+void buildDatasetPaths() {
     joinPath(viewer.descriptionPath, viewer.dataDir, viewer.datasetName, ".ini");
     char heightFile[PATH_CAP];
     joinPath(heightFile, viewer.datasetName, ".", viewer.heightExt);
     joinPath(viewer.heightPath, viewer.dataDir, heightFile, "");
     joinPath(viewer.texturePath, viewer.dataDir, viewer.datasetName, ".raw");
     joinPath(viewer.cullPath, viewer.dataDir, "Mars.cul", "");
-    viewer.bodyName = "Mars";
 }
 
 void initGlState() {

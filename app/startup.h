@@ -27,6 +27,10 @@ void readLaunchFile();
 // Builds every path from exeDir and the launch fields; a path that does not fit is fatal.
 void buildPaths();
 
+// The dataset's paths alone (description, heights, texture map, cull table), from dataDir and
+// the launch fields, for a dataset shown in place of another.
+void buildDatasetPaths();
+
 // The fixed OpenGL state; called once, right after the window is created.
 void initGlState();
 

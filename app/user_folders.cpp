@@ -96,7 +96,8 @@ bool userFolder(const FolderVariables& v, char* out, size_t cap, char* problem, 
     return false;
 }
 
-bool makeFolders(const char* path) {
+bool makeFolders(const char* path, char* firstMade, size_t cap) {
+    if (firstMade != nullptr && cap > 0) firstMade[0] = '\0';
     char partial[PATH_MAX];
     const size_t length = strlen(path);
     if (length >= sizeof partial) {
@@ -108,7 +109,12 @@ bool makeFolders(const char* path) {
         if (partial[i] != '/' && partial[i] != '\0') continue;
         const char kept = partial[i];
         partial[i] = '\0';
-        if (mkdir(partial, 0700) != 0 && errno != EEXIST) return false;
+        if (mkdir(partial, 0700) == 0) {
+            if (firstMade != nullptr && cap > 0 && firstMade[0] == '\0')
+                snprintf(firstMade, cap, "%s", partial);
+        } else if (errno != EEXIST) {
+            return false;
+        }
         partial[i] = kept;
     }
     struct stat info;

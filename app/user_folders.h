@@ -21,8 +21,9 @@ bool userFolder(const FolderVariables& variables, char* out, size_t cap, char* p
                 size_t problemCap);
 
 // Makes path, a folder, and every missing folder above it, each private to the user as the
-// convention asks. False, with errno set, when one cannot be made.
-bool makeFolders(const char* path);
+// convention asks; the outermost one it made goes into firstMade (empty when it made none),
+// when given. False, with errno set, when one cannot be made.
+bool makeFolders(const char* path, char* firstMade = nullptr, size_t cap = 0);
 
 // Why the folder at path cannot hold what this user alone wrote, as a phrase, or nullptr: it
 // must be a folder (a link to one is followed) owned by this user and writable by no one else,

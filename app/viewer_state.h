@@ -32,8 +32,8 @@ struct PointerReading {
     int nearestRow;
     double longitude;  // geographic degrees of the hit, north-positive
     double latitude;
-    int height;   // metres at the nearest point, truncated as the markers read it
-    bool noData;  // the nearest point holds no data: the height means nothing
+    int height;    // metres at the nearest point, truncated as the markers read it
+    bool noData;   // the nearest point holds no data: the height means nothing
     double depth;  // how far in front of the eye the hit lies, scene units along the view axis
 };
 
@@ -73,6 +73,32 @@ struct PanDrag {
     int lastY;
 };
 
+// The most terrain files one session shows (Page Down and Page Up go round them) and the most
+// levels of closer looks it keeps to come back through.
+constexpr int MAX_SESSION_FILES = 1024;
+constexpr int MAX_DETAIL_LEVELS = 32;
+
+// One level of closer looks at a file: the part of the source it shows, and the view the user
+// left it with for the next level, which going back brings back.
+struct DetailLevel {
+    bool whole;            // the whole source, as the file was opened
+    double window[4];      // otherwise: west, east, north, south degrees, as asked for
+    int shape;             // the importer's shape: -1 its choice, 0 flat, 1 sphere
+    float bodyMatrix[16];  // the body rotation when the next level was asked for
+    float zoom;            // and the zoom
+    float panX;            // and a flat patch's pan
+    float panY;
+};
+
+// The key functions that reload the terrain, handed to the keys (ui/keys) by the wiring above
+// them, which alone may import and load; nullptr in a start from a launch file.
+struct TerrainKeys {
+    void (*closer)();        // Enter: look closer at the part in view
+    void (*back)();          // Backspace: back to the level before
+    void (*nextFile)();      // Page Down
+    void (*previousFile)();  // Page Up
+};
+
 struct ViewerState {
     // --- Start-up (app/startup): written once, before the window exists; read everywhere. ---
     char exeDir[PATH_CAP];           // folder of the executable, with its trailing "/"; in
@@ -109,6 +135,15 @@ struct ViewerState {
     // Always "Mars": selects preset, landmarks, texture key. A field, not a constant, so that
     // the tests can run the other bodies' presets and landmark tables.
     const char* bodyName;
+    TerrainKeys terrainKeys;  // what Enter, Backspace, Page Down and Page Up call
+
+    // --- File mode (app/file_mode, app/detail): written when the command line is read, when a
+    // file is shown and at each closer look. ---
+    const char* files[MAX_SESSION_FILES];   // the terrain files of the command line, in order
+    int fileCount;                          // 0 in a start from a launch file
+    int fileIndex;                          // the one shown
+    DetailLevel levels[MAX_DETAIL_LEVELS];  // levels[levelCount - 1] is the one shown
+    int levelCount;                         // 1 for the file as it was opened
 
     // --- Console (app/console): the spinner, stepped and ended only through its helpers. ---
     int progressCount;  // console spinner steps since the last reset
@@ -193,7 +228,7 @@ struct ViewerState {
 
     // --- HUD and interaction (ui/): written by the key, mouse and HUD code, on each event or
     // HUD frame. ---
-    float zoom;    // translation of the projection along z (arrow keys, the wheel)
+    float zoom;  // translation of the projection along z (arrow keys, the wheel)
     // View-plane offset of a flat patch, scene units, put on the projection beside the zoom
     // (Shift + drag, Shift + arrows; R clears it). A sphere pans by turning instead.
     float panX;
@@ -235,7 +270,7 @@ struct ViewerState {
     MapAids mapAids;          // refreshed by ui/map_aids as a HUD frame finds the view changed
     ReadoutView mapAidsView;  // the view they were taken for
     bool mapAidsTaken;
-    bool profileBuilt;        // the profile holds the markers below
+    bool profileBuilt;  // the profile holds the markers below
     int profileCol[2];
     int profileRow[2];
     int profileNumber;  // of the last profile file written (P); the next free one lies past it

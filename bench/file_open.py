@@ -17,12 +17,12 @@ import sys
 import tempfile
 import time
 
+from jacksboro import make_geotiff
+
 FIRST_OPEN_GOAL_S = 1.5
 CACHED_RATIO_GOAL = 1.2
 SIDE = 5000
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-JACKSBORO = os.path.join(HERE, "..", "tools", "make_demo", "jacksboro.i16")
 
 
 def timed(command, cwd, env):
@@ -38,13 +38,7 @@ def timed(command, cwd, env):
 
 def make_source(folder):
     """The Jacksboro DEM resampled to 5000 x 5000 signed 16-bit points, as a GeoTIFF."""
-    shutil.copy(JACKSBORO, os.path.join(folder, "jacksboro.bil"))
-    with open(os.path.join(folder, "jacksboro.hdr"), "w") as f:
-        f.write("ncols 403\nnrows 344\nnbits 16\npixeltype signedint\nbyteorder lsbfirst\n")
-    subprocess.run(["gdal_translate", "-q", "-a_srs", "EPSG:4326", "-a_ullr", "-84.4129",
-                    "36.7337", "-84.0771", "36.4471", "-outsize", str(SIDE), str(SIDE), "-r",
-                    "bilinear", "jacksboro.bil", "big.tif"], cwd=folder, check=True)
-    return os.path.join(folder, "big.tif")
+    return make_geotiff(folder, SIDE, "big.tif")
 
 
 def main():

@@ -13,3 +13,6 @@ constexpr double PI = 3.14159265358979323846;
 constexpr float BODY_RADIUS = 45.0f;
 // The flat patch's longer side (both sides without exact bounds).
 constexpr float PATCH_SIZE = 100.0f;
+// The terrain frustum's near and far planes, in scene units from the eye.
+constexpr double NEAR_PLANE = 1.0;
+constexpr double FAR_PLANE = 400.0;

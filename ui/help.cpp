@@ -38,6 +38,8 @@ const char* const HELP_ENTRIES[HELP_ENTRY_COUNT] = {
     "R - Reset View",
     "P - Save Profile as CSV",
     "E - Save Model as STL and glTF",
+    "Enter / Backspace - Look Closer / Back (File)",
+    "PgDn / PgUp - Next / Previous File",
     "Pointer - Position and Height",
     "? - Help On/Off",
     "Esc / Q - Quit",

@@ -14,6 +14,7 @@
 #include "app/viewer_state.h"
 #include "colour/scales.h"
 #include "data/grid.h"
+#include "data/loader.h"
 #include "mesh/geo.h"
 #include "render/frame.h"
 #include "render/lighting.h"
@@ -136,6 +137,40 @@ void layoutColourBar(HudLayout* layout, float centre) {
         layout->pointer = true;
         layout->pointerY = (colourBarPosition(centre) - 145.0f) / 128.0f;
     }
+}
+
+// A length on the ground, in metres or kilometres to two or three figures.
+void formatGroundLength(double metres, char* out, size_t cap) {
+    if (metres < 10.0) {
+        snprintf(out, cap, "%.1f m", metres);
+    } else if (metres < 1000.0) {
+        snprintf(out, cap, "%.0f m", metres);
+    } else if (metres < 10000.0) {
+        snprintf(out, cap, "%.1f km", metres / 1000.0);
+    } else {
+        snprintf(out, cap, "%.0f km", metres / 1000.0);
+    }
+}
+
+// In file mode: the file shown (with its place among several) in the label's place, where a
+// landmark's name on a globe takes precedence, and the level of detail with its cell size.
+void layoutFileTexts(HudLayout* layout) {
+    if (viewer.wholeGlobe && viewer.placeLabel[0] != '\0') {
+        addText(layout, COLUMN_X, 1.14f, "%s", viewer.placeLabel);
+    } else {
+        const char* path = viewer.files[viewer.fileIndex];
+        const char* slash = strrchr(path, '/');
+        const char* name = slash != nullptr ? slash + 1 : path;
+        if (viewer.fileCount > 1) {
+            addText(layout, COLUMN_X, 1.14f, "%s  %d of %d", name, viewer.fileIndex + 1,
+                    viewer.fileCount);
+        } else {
+            addText(layout, COLUMN_X, 1.14f, "%s", name);
+        }
+    }
+    char size[64];
+    cellSizeText(size, sizeof size);
+    addText(layout, COLUMN_X, 1.06f, "Detail %d: %s cells", viewer.levelCount, size);
 }
 
 void drawCross() {
@@ -267,6 +302,24 @@ float centreHeight() {
     return cells[cellIndex(c, r)].height + viewer.heightMin;
 }
 
+void cellSizeText(char* out, size_t cap) {
+    double eastWest = 0.0;
+    double northSouth = 0.0;
+    datasetGroundKm(&eastWest, &northSouth);
+    const double across = eastWest * 1000.0 / viewer.gridCols;
+    const double down = northSouth * 1000.0 / viewer.gridRows;
+    char first[32];
+    char second[32];
+    if (std::fabs(across - down) <= 0.1 * std::fmax(across, down)) {
+        formatGroundLength(std::sqrt(across * down), first, sizeof first);
+        snprintf(out, cap, "%s", first);
+        return;
+    }
+    formatGroundLength(across, first, sizeof first);
+    formatGroundLength(down, second, sizeof second);
+    snprintf(out, cap, "%s x %s", first, second);
+}
+
 bool centreSourceHeight(int* height) {
     int c = 0;
     int r = 0;
@@ -320,8 +373,12 @@ void layoutHud(HudLayout* layout) {
             addText(layout, 0.9f, 0.98f, "Alt: no data");
         }
     }
-    addText(layout, COLUMN_X, 1.14f, "%s",
-            viewer.wholeGlobe ? viewer.placeLabel : viewer.datasetName);
+    if (viewer.fileCount > 0) {
+        layoutFileTexts(layout);
+    } else {
+        addText(layout, COLUMN_X, 1.14f, "%s",
+                viewer.wholeGlobe ? viewer.placeLabel : viewer.datasetName);
+    }
     if (viewer.colourScale != 9) layoutColourBar(layout, centre);
 }
 

@@ -3,6 +3,8 @@
 // the modes, the markers, the view angles, the area and the colour ramp.
 #pragma once
 
+#include <cstddef>
+
 #include "app/viewer_state.h"
 
 constexpr float HUD_TEXT_SCALE = 0.00038f;
@@ -76,3 +78,7 @@ bool centreSourceHeight(int* height);
 
 // Position 0..128 on the colour bar of a height in metres.
 float colourBarPosition(float height);
+
+// The ground size of one cell of the grid at its middle latitude, on the body's radius: "28 m",
+// or "740 m x 1.2 km" (east-west by north-south) when the two differ by more than a tenth.
+void cellSizeText(char* out, size_t cap);

@@ -223,6 +223,23 @@ void zoomStep(bool nearer) {
     viewer.lodCountdown = LOD_FRAMES;
 }
 
+// The keys that reload the terrain do nothing without the functions the wiring hands them.
+void lookCloser() {
+    if (viewer.terrainKeys.closer != nullptr) viewer.terrainKeys.closer();
+}
+
+void lookBack() {
+    if (viewer.terrainKeys.back != nullptr) viewer.terrainKeys.back();
+}
+
+void showNextFile() {
+    if (viewer.terrainKeys.nextFile != nullptr) viewer.terrainKeys.nextFile();
+}
+
+void showPreviousFile() {
+    if (viewer.terrainKeys.previousFile != nullptr) viewer.terrainKeys.previousFile();
+}
+
 void stepResolution(bool finer) {
     if (viewer.autoResolution) return;
     if (finer) {
@@ -309,6 +326,12 @@ void onKey(unsigned char key, int, int) {
         case '?':
             viewer.helpShown = !viewer.helpShown;
             break;
+        case '\r':
+            lookCloser();
+            break;
+        case '\b':
+            lookBack();
+            break;
         case '[':
             changeNormalFactor(false);
             break;
@@ -337,6 +360,12 @@ void onSpecialKey(int key, int, int) {
             break;
         case GLUT_KEY_LEFT:
             stepResolution(false);
+            break;
+        case GLUT_KEY_PAGE_DOWN:
+            showNextFile();
+            break;
+        case GLUT_KEY_PAGE_UP:
+            showPreviousFile();
             break;
         default:
             break;

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr double DEGREES_PER_RADIAN = 180.0 / PI;
-constexpr double NEAR_PLANE = 1.0;
-constexpr double FAR_PLANE = 400.0;
 // Samples per grid cell along the ray: two, so no cell is stepped over.
 constexpr double SAMPLES_PER_CELL = 2.0;
 constexpr int MAX_MARCH_STEPS = 1 << 16;
@@ -385,6 +383,10 @@ bool castTerrainRay(const double origin[3], const double direction[3], double* c
     *row = best.row;
     *depth = best.t;
     return true;
+}
+
+void groundGridPosition(const double point[3], double* col, double* row) {
+    gridPositionOf(currentGeometry(), point, col, row);
 }
 
 void readPointer(int x, int y, PointerReading* reading) {

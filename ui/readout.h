@@ -40,3 +40,8 @@ bool castTerrainRay(const double origin[3], const double direction[3], double* c
 // The reading for window pixel (x, y) with the current window size, projection and body
 // rotation.
 void readPointer(int x, int y, PointerReading* reading);
+
+// The fractional grid column and row of a point of the ground as the vertex builder lays it
+// out, in the body's own coordinates: on the sphere any point, turned onto the body's surface
+// along its radius; on the flat patch a point of its plane.
+void groundGridPosition(const double point[3], double* col, double* row);

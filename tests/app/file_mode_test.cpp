@@ -18,6 +18,7 @@
 #include "app/file_mode.h"
 #include "app/import_call.h"
 #include "app/user_folders.h"
+#include "data/file_stamps.h"
 
 namespace {
 
@@ -80,6 +81,51 @@ TEST(CommandLineTest, AFileWithOptionsAndFreeglutsOwnAroundIt) {
     EXPECT_STREQ(args.argv()[3], "-sync");
 }
 
+TEST(CommandLineTest, SeveralFilesShareTheOptions) {
+    Args args({"ulvaro", "a.tif", "-x", "3", "b.vrt", "--", "-c.hgt"});
+    CommandLine line;
+    parseCommandLine(args.argc(), args.argv(), &line);
+    ASSERT_EQ(line.action, CommandAction::openFile) << line.problem;
+    ASSERT_EQ(line.fileCount, 3);
+    EXPECT_STREQ(line.files[0], "a.tif");
+    EXPECT_STREQ(line.files[1], "b.vrt");
+    EXPECT_STREQ(line.files[2], "-c.hgt");
+    EXPECT_STREQ(line.import.source, "a.tif");
+    EXPECT_EQ(line.import.exaggeration, 3);
+}
+
+TEST(CommandLineTest, TheCacheLimitComesFromTheOptionElseTheVariableElseTheDefault) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* variable;
+        double megabytes;     // -1: refused
+        const char* problem;  // what the refusal says
+    };
+    const Case cases[] = {
+        {{"ulvaro", "x.tif"}, nullptr, 2048.0, ""},
+        {{"ulvaro", "x.tif"}, "500", 500.0, ""},
+        {{"ulvaro", "x.tif", "--cache-size", "0.5"}, "500", 0.5, ""},
+        {{"ulvaro", "x.tif", "--cache-size=0"}, nullptr, 0.0, ""},
+        {{"ulvaro", "x.tif"}, "2G", -1, "ULVARO_CACHE_SIZE wants a number, not \"2G\""},
+        {{"ulvaro", "x.tif"}, "-3", -1, "ULVARO_CACHE_SIZE -3 must be 0 or more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable ? c.variable : "(unset)");
+        Args args(c.args);
+        CommandLine line;
+        parseCommandLine(args.argc(), args.argv(), &line);
+        ASSERT_EQ(line.action, CommandAction::openFile) << line.problem;
+        double megabytes = 0.0;
+        char problem[320] = "";
+        const bool set = cacheLimitMegabytes(line, c.variable, &megabytes, problem, sizeof problem);
+        EXPECT_EQ(set, c.megabytes >= 0.0);
+        if (set) {
+            EXPECT_DOUBLE_EQ(megabytes, c.megabytes);
+        }
+        EXPECT_STREQ(problem, c.problem);
+    }
+}
+
 TEST(CommandLineTest, HelpVersionAndAFileAfterTheEndOfOptions) {
     struct Case {
         std::vector<std::string> args;
@@ -90,6 +136,8 @@ TEST(CommandLineTest, HelpVersionAndAFileAfterTheEndOfOptions) {
         {{"ulvaro", "x.tif", "-h"}, CommandAction::help},
         {{"ulvaro", "--version"}, CommandAction::version},
         {{"ulvaro", "--", "-odd.tif"}, CommandAction::openFile},
+        {{"ulvaro", "--clear-cache"}, CommandAction::clearCache},
+        {{"ulvaro", "--clear-cache", "--help"}, CommandAction::help},
     };
     for (const Case& c : cases) {
         Args args(c.args);
@@ -143,7 +191,10 @@ TEST(CommandLineTest, RefusalsNameTheArgument) {
     const Case cases[] = {
         {{"ulvaro", "--bogus", "x.tif"}, "unknown option --bogus"},
         {{"ulvaro", "--bogus=3"}, "unknown option --bogus"},
-        {{"ulvaro", "a.tif", "b.tif"}, "give one terrain file, not \"a.tif\" and \"b.tif\""},
+        {{"ulvaro", "--clear-cache", "x.tif"}, "--clear-cache takes no file and no option"},
+        {{"ulvaro", "--clear-cache", "--flat"}, "--clear-cache takes no file and no option"},
+        {{"ulvaro", "x.tif", "--cache-size", "-1"}, "--cache-size -1 must be 0 or more"},
+        {{"ulvaro", "x.tif", "--cache-size", "2G"}, "--cache-size wants a number, not \"2G\""},
         {{"ulvaro", "--flat"}, "the options need a terrain FILE"},
         {{"ulvaro", "x.tif", "--size"}, "--size needs a value"},
         {{"ulvaro", "x.tif", "--size", "700"}, "--size wants COLSxROWS, not \"700\""},
@@ -349,7 +400,8 @@ TEST(DatasetNameTest, TheFileNameUpToItsFirstDotWhenTheViewerCanTakeIt) {
 }
 
 // A scratch folder with a source file and a cache, and an import that writes the dataset's
-// launch file where the importer puts it and counts its calls.
+// launch file where the importer puts it, lists the files it read as the importer does, and
+// counts its calls.
 class CachedImportTest : public ScratchTest {
    protected:
     void SetUp() override {
@@ -360,24 +412,60 @@ class CachedImportTest : public ScratchTest {
         imports = 0;
         lastName.clear();
         inMemory = false;
+        readAlso.clear();
+        padding = 0;
     }
 
-    static void fakeImport(const ImportOptions& o) {
+    static bool fakeImport(const ImportOptions& o) {
         imports++;
         lastName = o.name;
         inMemory = o.folderInMemory;
         const std::string data = std::string(o.viewerDir) + o.name + "/";
-        ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+        EXPECT_EQ(mkdir(data.c_str(), 0700), 0);
         write(data + o.name + ".tmp", "launch");
-        ASSERT_EQ(chmod((data + o.name + ".tmp").c_str(), 0600), 0);
+        EXPECT_EQ(chmod((data + o.name + ".tmp").c_str(), 0600), 0);
+        // Heights that take room on the disk, for the size limit.
+        if (padding > 0) {
+            write(data + o.name + ".i16", std::string(padding, 'h'));
+            EXPECT_EQ(chmod((data + o.name + ".i16").c_str(), 0600), 0);
+        }
+        char list[4096] = "";
+        size_t used = 0;
+        EXPECT_NE(o.fileListPath, nullptr);
+        for (const std::string& file : readAlso)
+            EXPECT_TRUE(appendFileStamp(file.c_str(), list, sizeof list, &used));
+        write(o.fileListPath, list);
+        EXPECT_EQ(chmod(o.fileListPath, 0600), 0);
+        return true;
+    }
+
+    FileSession session(ImportFunction import = fakeImport, int wait = 5,
+                        double limitBytes = 1e12) {
+        FileSession s = {};
+        s.options = options();
+        s.import = import;
+        snprintf(s.cacheDir, sizeof s.cacheDir, "%s", cache.c_str());
+        s.waitSeconds = wait;
+        s.limitBytes = limitBytes;
+        return s;
     }
 
     // Opens the source through the cache and returns the entry folder.
-    std::string open(const ImportOptions& o, ImportFunction import = fakeImport, int wait = 5) {
+    std::string open(const ImportOptions& o, ImportFunction import = fakeImport, int wait = 5,
+                     double limitBytes = 1e12) {
         CacheEntry entry;
-        openCachedImport(cache.c_str(), o, import, wait, &entry);
+        EXPECT_TRUE(openCachedImport(session(import, wait, limitBytes), o, &entry));
         EXPECT_STREQ(entry.name, "dem");
         return entry.folder;
+    }
+
+    // An open that fails, with what it said on standard error.
+    std::string openFails(const ImportOptions& o, ImportFunction import = fakeImport,
+                          int wait = 5) {
+        CacheEntry entry;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(openCachedImport(session(import, wait), o, &entry));
+        return testing::internal::GetCapturedStderr();
     }
 
     ImportOptions options() {
@@ -385,16 +473,36 @@ class CachedImportTest : public ScratchTest {
         o.source = source.c_str();
         return o;
     }
+    // Another viewer importing: every byte of the cache's lock file held, until the returned
+    // descriptor is closed.
+    int holdEveryLock() {
+        const int held = ::open((cache + "lock").c_str(), O_RDWR | O_CREAT, 0600);
+        EXPECT_GE(held, 0);
+        struct flock all = {};
+        all.l_type = F_WRLCK;
+        all.l_whence = SEEK_SET;
+        EXPECT_EQ(fcntl(held, F_OFD_SETLK, &all), 0);
+        return held;
+    }
+    ImportOptions flatOptions() {
+        ImportOptions o = options();
+        o.shape = 0;
+        return o;
+    }
 
     std::string cache, source;
     static int imports;
     static std::string lastName;
     static bool inMemory;
+    static std::vector<std::string> readAlso;  // files the fake importer lists as read
+    static size_t padding;                     // bytes of heights it writes
 };
 
 int CachedImportTest::imports = 0;
 std::string CachedImportTest::lastName;
 bool CachedImportTest::inMemory = false;
+std::vector<std::string> CachedImportTest::readAlso;
+size_t CachedImportTest::padding = 0;
 
 TEST_F(CachedImportTest, ASecondOpenOfTheSameFileFindsTheImport) {
     testing::internal::CaptureStdout();
@@ -438,6 +546,19 @@ TEST_F(CachedImportTest, WhatChangesTheImportImportsAgain) {
     open(options());
     EXPECT_EQ(imports, expected) << "the first options' import is still there";
 
+    // A closer look at a part of the source is an import of its own.
+    ImportOptions part = options();
+    part.hasWindow = true;
+    part.window[0] = 1.0;
+    part.window[1] = 2.0;
+    part.window[2] = 4.0;
+    part.window[3] = 3.0;
+    const std::string partEntry = open(part);
+    EXPECT_EQ(imports, ++expected) << "a window";
+    part.window[1] = 2.5;
+    EXPECT_NE(open(part), partEntry) << "another window";
+    EXPECT_EQ(imports, ++expected);
+
     // A file beside it that shares its name, as a label's image does.
     write(dir + "dem.img", "image");
     open(options());
@@ -457,6 +578,76 @@ TEST_F(CachedImportTest, WhatChangesTheImportImportsAgain) {
     testing::internal::GetCapturedStdout();
 }
 
+// A VRT's tiles lie anywhere and share no name with it: the importer lists each file GDAL read,
+// and a change to any of them, or one gone, makes the import again.
+TEST_F(CachedImportTest, AChangeToAnyFileTheImportReadImportsAgain) {
+    ASSERT_EQ(mkdir((dir + "tiles").c_str(), 0755), 0);
+    const std::string tiles[] = {dir + "tiles/a.tif", dir + "tiles/b c.tif",
+                                 dir + "tiles/line\nend.tif"};
+    for (const std::string& tile : tiles)
+        write(tile, "tile");
+    readAlso = {source, tiles[0], tiles[1], tiles[2]};
+    testing::internal::CaptureStdout();
+    open(options());
+    open(options());
+    EXPECT_EQ(imports, 1) << "nothing changed";
+    struct Case {
+        const char* what;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"a tile written again",
+         "printf 'tile' > '" + tiles[0] + "' && touch -d '2001-01-01' '" + tiles[0] + "'"},
+        {"a tile of another size", "printf 'tiles' > '" + tiles[1] + "'"},
+        {"a tile whose name holds a line end", "touch -d '2002-02-02' '" + tiles[2] + "'"},
+    };
+    int expected = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(system(c.command.c_str()), 0);
+        open(options());
+        EXPECT_EQ(imports, ++expected);
+        open(options());
+        EXPECT_EQ(imports, expected) << "imported again once only";
+    }
+    // A tile gone: imported again, and the importer then says what it makes of that.
+    ASSERT_EQ(unlink(tiles[2].c_str()), 0);
+    readAlso.pop_back();
+    open(options());
+    EXPECT_EQ(imports, ++expected) << "a tile gone";
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(CacheSizeTest, TheLeastRecentlyOpenedGoFirstAndTheOneJustOpenedStays) {
+    struct Case {
+        const char* what;
+        std::vector<CacheItem> items;
+        double limit;
+        std::vector<int> removed;  // in the order they go
+    };
+    const Case cases[] = {
+        {"within the limit", {{100, 1, false}, {100, 2, true}}, 200, {}},
+        {"oldest first",
+         {{100, 3, false}, {100, 1, false}, {100, 2, false}, {50, 4, true}},
+         140,
+         {1, 2, 0}},
+        {"only as many as it takes", {{100, 3, false}, {100, 1, false}, {100, 2, false}}, 250, {1}},
+        {"the one just opened stays however large",
+         {{500, 1, true}, {10, 2, false}, {10, 3, false}},
+         100,
+         {1, 2}},
+        {"a limit of nothing keeps the one just opened", {{10, 5, false}, {10, 6, true}}, 0, {0}},
+        {"the same time: either, once each", {{10, 1, false}, {10, 1, false}}, 5, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int out[8];
+        const int count =
+            chooseEvictions(c.items.data(), static_cast<int>(c.items.size()), c.limit, out);
+        EXPECT_EQ(std::vector<int>(out, out + count), c.removed);
+    }
+}
+
 // The folders in the cache folder, the lock file aside.
 std::vector<std::string> entriesIn(const std::string& cache) {
     std::vector<std::string> names;
@@ -470,28 +661,94 @@ std::vector<std::string> entriesIn(const std::string& cache) {
     return names;
 }
 
-TEST_F(CachedImportTest, AnImportThatFailsOrIsInterruptedLeavesNoEntry) {
+TEST_F(CachedImportTest, TheCacheKeepsWithinItsLimitRemovingTheLeastRecentlyOpened) {
+    padding = 100000;
+    ImportOptions a = options();
+    ImportOptions b = options();
+    b.shape = 0;
+    ImportOptions c = options();
+    c.shape = 1;
+    // Apart by more than a tick of the clock the file system stamps times with.
+    const auto tick = [] { usleep(30 * 1000); };
+    testing::internal::CaptureStdout();
+    const std::string first = open(a);
+    tick();
+    const std::string second = open(b);
+    tick();
+    // Opening the first again makes the second the least recently opened.
+    open(a);
+    tick();
+    const std::string before = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(before.find("Cache      removed"), std::string::npos) << before;
+    // Room for two entries of heights, and what else an entry holds.
+    testing::internal::CaptureStdout();
+    const std::string third = open(c, fakeImport, 5, 2 * padding + 40000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Cache      removed 1 import opened least recently ("), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("), to hold at most 0.24 MB\n"), std::string::npos) << out;
+    struct stat st;
+    EXPECT_EQ(stat(first.c_str(), &st), 0) << "opened last but one";
+    EXPECT_NE(stat(second.c_str(), &st), 0) << "opened least recently";
+    EXPECT_EQ(stat(third.c_str(), &st), 0) << "just made";
+    EXPECT_EQ(imports, 3);
+
+    // --clear-cache empties it.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(clearCache(cache.c_str()));
+    const std::string cleared = testing::internal::GetCapturedStdout();
+    EXPECT_NE(cleared.find("Cleared    2 imports ("), std::string::npos) << cleared;
+    EXPECT_EQ(entriesIn(cache), std::vector<std::string>{});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(clearCache((dir + "nowhere/").c_str())) << "no cache is an empty one";
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(CachedImportTest, ClearingLeavesAnImportUnderWayToItsViewer) {
+    testing::internal::CaptureStdout();
+    const std::string entry = open(options());
+    open(flatOptions());
+    testing::internal::GetCapturedStdout();
+    const int held = holdEveryLock();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(clearCache(cache.c_str()));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Kept       " + entry.substr(0, entry.size() - 1) +
+                       ": another viewer is importing it\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(entriesIn(cache).size(), 2u);
+    close(held);
+}
+
+TEST_F(CachedImportTest, AnImportThatFailsOrIsInterruptedLeavesNothing) {
     // Each writes part of the import first, as the importer does before a late refusal.
     const ImportFunction refused = [](const ImportOptions& o) {
         fakeImport(o);
         fprintf(stderr, "\n<ERROR> band 1 holds no valid height\n");
-        exit(1);
+        return false;
     };
     const ImportFunction interrupted = [](const ImportOptions& o) {
         fakeImport(o);
         raise(SIGINT);
+        return true;
     };
     testing::internal::CaptureStdout();
-    EXPECT_EXIT(open(options(), refused), ::testing::ExitedWithCode(1), "no valid height");
-    EXPECT_EQ(entriesIn(cache), std::vector<std::string>{}) << "refused";
+    EXPECT_NE(openFails(options(), refused).find("no valid height"), std::string::npos);
+    struct stat st;
+    EXPECT_NE(stat((dir + "cache").c_str(), &st), 0) << "the folders made for the cache";
+    // With imports of its own in the cache, the cache stays and only the failed one goes.
+    open(flatOptions());
+    EXPECT_NE(openFails(options(), refused).find("no valid height"), std::string::npos);
+    EXPECT_EQ(entriesIn(cache).size(), 1u) << "refused";
     EXPECT_EXIT(open(options(), interrupted), ::testing::KilledBySignal(SIGINT), "");
-    EXPECT_EQ(entriesIn(cache), std::vector<std::string>{}) << "interrupted";
+    EXPECT_EQ(entriesIn(cache).size(), 1u) << "interrupted";
     // Killed outright, an import leaves its entry without a key: the next open, finding it the
     // user's own, makes it again.
     const std::string entry = open(options());
     ASSERT_EQ(unlink((entry + "import.key").c_str()), 0);
     open(options());
-    EXPECT_EQ(imports, 2);
+    EXPECT_EQ(imports, 5);
     testing::internal::GetCapturedStdout();
 }
 
@@ -535,9 +792,13 @@ TEST_F(CachedImportTest, AnEntryAnotherCouldHaveWrittenIsRefused) {
         open(options());
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(system(c.plant.c_str()), 0);
-        EXPECT_EXIT(open(options()), ::testing::ExitedWithCode(1),
-                    "\n<ERROR> The cache entry " + entry +
-                        " is not used, nor written to: " + c.named + " " + c.reason);
+        testing::internal::CaptureStdout();
+        const std::string said = openFails(options());
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find("\n<ERROR> The cache entry " + entry +
+                            " is not used, nor written to: " + c.named + " " + c.reason),
+                  std::string::npos)
+            << said;
     }
     std::ifstream victim(dir + "victim");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "untouched");
@@ -545,24 +806,28 @@ TEST_F(CachedImportTest, AnEntryAnotherCouldHaveWrittenIsRefused) {
     // The cache folder itself: another's, or open to others, holds nothing to trust.
     ASSERT_EQ(system(("rm -rf " + cache).c_str()), 0);
     ASSERT_EQ(system(("mkdir -p -m 0777 " + cache).c_str()), 0);
-    EXPECT_EXIT(open(options()), ::testing::ExitedWithCode(1),
-                "\n<ERROR> The cache folder " + cache +
-                    " is writable by other users, so what it holds may not be yours; set "
-                    "XDG_CACHE_HOME to a folder of your own");
+    EXPECT_NE(openFails(options()).find("\n<ERROR> The cache folder " + cache +
+                                        " is writable by other users, so what it holds may not "
+                                        "be yours; set XDG_CACHE_HOME to a folder of your own"),
+              std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(clearCache(cache.c_str())) << "nor is it cleared";
+    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(CachedImportTest, AViewerWaitingForAnothersImportSaysSoAndGivesUp) {
     ASSERT_EQ(system(("mkdir -p -m 0700 " + cache).c_str()), 0);
-    // Another viewer importing: every byte of the lock file held.
-    const int held = ::open((cache + "lock").c_str(), O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(held, 0);
-    struct flock all = {};
-    all.l_type = F_WRLCK;
-    all.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &all), 0);
-    EXPECT_EXIT({ open(options(), fakeImport, 1); }, ::testing::ExitedWithCode(1),
-                "\n<ERROR> Gave up after 1 s waiting for another viewer's import of " + source +
-                    " into " + cache + "[0-9a-f]{16}/; give --wait SECONDS to wait longer");
+    const int held = holdEveryLock();
+    testing::internal::CaptureStdout();
+    const std::string said = openFails(options(), fakeImport, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Waiting    for another viewer's import of " + source), std::string::npos)
+        << out;
+    EXPECT_NE(said.find("\n<ERROR> Gave up after 1 s waiting for another viewer's import of " +
+                        source + " into " + cache),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("; give --wait SECONDS to wait longer"), std::string::npos) << said;
     close(held);
     testing::internal::CaptureStdout();
     open(options(), fakeImport, 1);

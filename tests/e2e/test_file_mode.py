@@ -389,7 +389,7 @@ class FileModeTest(UserViewerTest):
         self.assertEqual(len(seen), 4, v.stdout())
         gaps = [b - a for a, b in zip(seen, seen[1:])]
         self.assertLess(max(gaps), 1.9, gaps)
-        self.assertIn("\nProgress   looking for an untagged NoData: 0%\n", v.stdout())
+        self.assertIn("\nProgress   reading band 1: 0%\n", v.stdout())
         v.proc.send_signal(signal.SIGINT)
         self.assertEqual(v.wait_exit(), -signal.SIGINT)
         self.assertEqual([n for n in os.listdir(os.path.join(cache, "ulvaro")) if n != "lock"],
@@ -399,7 +399,7 @@ class FileModeTest(UserViewerTest):
         v = self.v
         v.start("--help", display=False)
         self.assertEqual(v.wait_exit(), 0)
-        self.assertTrue(v.stdout().startswith("usage: ulvaro [FILE [options]]\n"))
+        self.assertTrue(v.stdout().startswith("usage: ulvaro [FILE... [options]]\n"))
         v.start("--version", display=False)
         self.assertEqual(v.wait_exit(), 0)
         self.assertRegex(v.stdout(), r"^ulvaro \d+\.\d+\.\d+\n$")

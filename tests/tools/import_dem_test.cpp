@@ -54,6 +54,68 @@ TEST(ImportExtent, ReadsBoundsAndDirectionFromTheTransform) {
     }
 }
 
+// A window counts cells the way the source stores them: from the east edge in a source stored
+// east-left, from the south edge in one stored south-up; its bounds are those of the cells.
+TEST(ImportWindow, CellsCountFromWhereTheSourceStartsEachWay) {
+    struct Case {
+        const char* what;
+        double transform[6];
+        bool globe;
+        double window[4];  // west, east, north, south
+        CellWindow cells;
+        double bounds[4];
+    };
+    const Case cases[] = {
+        {"north-up",
+         {-85.0, 0.01, 0.0, 37.0, 0.0, -0.01},
+         false,
+         {-84.805, -84.7, 36.9, 36.75},
+         {19, 10, 11, 15},
+         {-84.81, -84.70, 36.90, 36.75}},
+        {"south-up",
+         {-85.0, 0.01, 0.0, 36.0, 0.0, 0.01},
+         false,
+         {-84.805, -84.7, 36.9, 36.75},
+         {19, 75, 11, 15},
+         {-84.81, -84.70, 36.90, 36.75}},
+        {"east-left",
+         {-84.0, -0.01, 0.0, 37.0, 0.0, -0.01},
+         false,
+         {-84.805, -84.7, 36.9, 36.75},
+         {70, 10, 11, 15},
+         {-84.81, -84.70, 36.90, 36.75}},
+        {"a globe, a turn to the west",
+         {0.0, 3.6, 0.0, 90.0, 0.0, -1.8},
+         true,
+         {-20, 10, 9, -9},
+         {94, 45, 9, 10},
+         {338.4, 370.8, 9.0, -9.0}},
+        {"a globe stored east-left, across its seam",
+         {360.0, -3.6, 0.0, 90.0, 0.0, -1.8},
+         true,
+         {350, 370, 9, -9},
+         {97, 45, 6, 10},
+         {-10.8, 10.8, 9.0, -9.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SourceExtent e;
+        ASSERT_TRUE(extentFromTransform(c.transform, 100, 100, &e));
+        CellWindow cells;
+        SourceExtent part;
+        ASSERT_TRUE(windowCells(e, 100, 100, c.globe, c.window, &cells, &part));
+        EXPECT_EQ(cells.x, c.cells.x);
+        EXPECT_EQ(cells.y, c.cells.y);
+        EXPECT_EQ(cells.width, c.cells.width);
+        EXPECT_EQ(cells.height, c.cells.height);
+        const double bounds[4] = {part.west, part.east, part.north, part.south};
+        for (int k = 0; k < 4; k++)
+            EXPECT_NEAR(bounds[k], c.bounds[k], 1e-9) << k;
+        EXPECT_EQ(part.southUp, e.southUp);
+        EXPECT_EQ(part.eastLeft, e.eastLeft);
+    }
+}
+
 TEST(ImportExtent, RefusesRotatedOrEmptyGrids) {
     SourceExtent e;
     const double rotated[6] = {0.0, 0.01, 0.002, 10.0, 0.0, -0.01};
@@ -234,13 +296,21 @@ TEST_F(ImportHeights, ClampsToSixteenBitsAndCountsTheCells) {
     importValues[0] = -40000.0;
     importValues[5] = 32767.4;  // rounds into range
     importValues[3] = 32767.6;  // rounds out of it
+    // A source's 1e308 reads as infinite in single precision: far too high, not missing.
+    importValues[1] = INFINITY;
     HeightReport report;
     ASSERT_TRUE(buildHeights(3, 2, 1.0, 0.0, false, false, &report));
     EXPECT_EQ(at(0, 0), -32767);
     EXPECT_EQ(at(2, 1), 32767);
     EXPECT_EQ(at(0, 1), 32767);
-    EXPECT_EQ(report.clampedCells, 2);
+    EXPECT_EQ(at(1, 0), 32767);
+    EXPECT_EQ(report.clampedCells, 3);
+    EXPECT_EQ(report.noDataCells, 0);
     EXPECT_EQ(report.lowest, -32767);
+    double lowest = 0.0;
+    double highest = 0.0;
+    ASSERT_TRUE(rangeOfValues(6, &lowest, &highest));
+    EXPECT_EQ(highest, static_cast<double>(32767.6f)) << "the infinite value is no height read";
 }
 
 TEST_F(ImportHeights, RefusesABandWithoutAnyValidCell) {

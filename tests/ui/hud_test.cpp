@@ -127,6 +127,94 @@ TEST_F(HudTest, TextsAndShapesInEachMode) {
     }
 }
 
+// In file mode the label names the file shown, and its place among several, and the line below
+// it the level of detail with the ground size of a cell; a landmark's name still takes the
+// label's place on a globe.
+TEST_F(HudTest, FileModeNamesTheFileItsPlaceAndItsDetail) {
+    static const char* const files[] = {"/data/first.tif", "second.vrt", "/x/third.hgt"};
+    struct Case {
+        const char* what;
+        int fileCount, fileIndex, levelCount;
+        bool wholeGlobe;
+        const char* placeLabel;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"one file",
+         1,
+         0,
+         1,
+         false,
+         "",
+         {"-1.20 1.14 first.tif", "-1.20 1.06 Detail 1: 15 km x 7.6 km cells"}},
+        {"the second of three, closer",
+         3,
+         1,
+         3,
+         false,
+         "",
+         {"-1.20 1.14 second.vrt  2 of 3", "-1.20 1.06 Detail 3: 15 km x 7.6 km cells"}},
+        {"a globe without a landmark",
+         3,
+         2,
+         1,
+         true,
+         "",
+         {"-1.20 1.14 third.hgt  3 of 3", "-1.20 1.06 Detail 1: 15 km x 7.6 km cells"}},
+        {"a landmark on a globe",
+         3,
+         2,
+         1,
+         true,
+         "Olympus Mons",
+         {"-1.20 1.14 Olympus Mons", "-1.20 1.06 Detail 1: 15 km x 7.6 km cells"}},
+    };
+    viewer.hudMode = 1;
+    viewer.markerCount = 0;
+    for (int k = 0; k < 3; k++)
+        viewer.files[k] = files[k];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer.fileCount = c.fileCount;
+        viewer.fileIndex = c.fileIndex;
+        viewer.levelCount = c.levelCount;
+        viewer.wholeGlobe = c.wholeGlobe;
+        snprintf(viewer.placeLabel, sizeof viewer.placeLabel, "%s", c.placeLabel);
+        HudLayout layout;
+        layoutHud(&layout);
+        EXPECT_EQ(shown(layout), c.texts);
+    }
+}
+
+TEST_F(HudTest, CellSizeOnTheGroundAtTheMiddleLatitude) {
+    struct Case {
+        int cols, rows;
+        double west, east, north, south, radiusKm;
+        const char* text;
+    };
+    const Case cases[] = {
+        // A whole globe's cells are twice as wide as tall at the equator.
+        {1404, 1404, -180, 180, 90, -90, 3397, "15 km x 7.6 km"},
+        // The Jacksboro DEM: three arc-seconds, narrower east-west at 36.6 degrees north.
+        {403, 344, -84.4129, -84.0771, 36.7337, 36.4471, 6371, "74 m x 93 m"},
+        {1000, 1000, 10, 11, 0.5, -0.5, 6371, "111 m"},
+        {1404, 1404, 10, 10.01, 0.005, -0.005, 6371, "0.8 m"},
+        {500, 200, 0, 50, 40, 0, 3397, "5.6 km x 12 km"},
+    };
+    for (const Case& c : cases) {
+        viewer.gridCols = c.cols;
+        viewer.gridRows = c.rows;
+        viewer.exactWest = c.west;
+        viewer.exactEast = c.east;
+        viewer.exactNorth = c.north;
+        viewer.exactSouth = c.south;
+        viewer.bodyRadiusKm = c.radiusKm;
+        char text[64];
+        cellSizeText(text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
 TEST_F(HudTest, ModeColumnTexts) {
     struct Case {
         bool autoResolution;

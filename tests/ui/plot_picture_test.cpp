@@ -35,12 +35,20 @@ TEST(PlotPictureTest, LinesAreAPixelWide) {
     // pixel off it and a pixel past its ends not at all.
     for (int x = 0; x < W; x++) {
         SCOPED_TRACE(x);
-        if (x >= 2 && x < 12) EXPECT_EQ(p.at(x, 5)[0], 255);
-        if (x == 0 || x > 12) EXPECT_EQ(p.at(x, 5)[0], 0);
+        if (x >= 2 && x < 12) {
+            EXPECT_EQ(p.at(x, 5)[0], 255);
+        }
+        if (x == 0 || x > 12) {
+            EXPECT_EQ(p.at(x, 5)[0], 0);
+        }
         EXPECT_EQ(p.at(x, 4)[0], 0);
         EXPECT_EQ(p.at(x, 6)[0], 0);
-        if (x < 4) EXPECT_EQ(p.at(x, 8)[1], 255);
-        if (x > 4) EXPECT_EQ(p.at(x, 8)[1], 0);
+        if (x < 4) {
+            EXPECT_EQ(p.at(x, 8)[1], 255);
+        }
+        if (x > 4) {
+            EXPECT_EQ(p.at(x, 8)[1], 0);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -14,7 +15,7 @@
 #include "app/viewer_state.h"
 #include "data/scene.h"
 
-double importValues[IMPORT_POINTS];
+float importValues[IMPORT_POINTS];
 uint8_t importValid[IMPORT_POINTS];
 uint8_t textureRead[textureMapSize(MAX_GRID, MAX_GRID)];
 int16_t importHeights[IMPORT_POINTS];
@@ -25,6 +26,8 @@ namespace {
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 // Slack for bounds that are whole degrees but arrive as 35.99999999 or 36.00000001.
 constexpr double ROUNDING_SLACK = 1e-6;
+// The same for a window's edges that lie on cell edges, in cells.
+constexpr double CELL_SLACK = 1e-6;
 
 // Counts of each signed 16-bit height, for the median.
 int heightCounts[65536];
@@ -116,6 +119,65 @@ bool spansWholeGlobe(const SourceExtent& e) {
            std::fabs(e.north - e.south - 180.0) <= e.pixelHeight;
 }
 
+// The whole cells from first to last (fractional cell edges), grown to at least two, within
+// 0..most.
+void wholeCells(double first, double last, int most, int* start, int* count) {
+    int a = static_cast<int>(std::floor(first + CELL_SLACK));
+    int b = static_cast<int>(std::ceil(last - CELL_SLACK));
+    a = std::max(a, 0);
+    b = std::min(b, most);
+    if (b - a < 2) {
+        b = std::min(a + 2, most);
+        a = std::max(b - 2, 0);
+    }
+    *start = a;
+    *count = b - a;
+}
+
+bool windowCells(const SourceExtent& source, int width, int height, bool wholeGlobe,
+                 const double window[4], CellWindow* read, SourceExtent* out) {
+    // out may be the source's own extent.
+    const SourceExtent e = source;
+    double west = window[0];
+    double east = window[1];
+    const double north = std::fmin(window[2], e.north);
+    const double south = std::fmax(window[3], e.south);
+    if (wholeGlobe) {
+        // Whole turns, so that the window starts within the source where its columns start.
+        const double turns =
+            e.eastLeft ? std::ceil((east - e.east) / 360.0) : std::floor((west - e.west) / 360.0);
+        west -= 360.0 * turns;
+        east -= 360.0 * turns;
+        if (e.eastLeft) {
+            west = std::fmax(west, east - 360.0);
+        } else {
+            east = std::fmin(east, west + 360.0);
+        }
+    } else {
+        west = std::fmax(west, e.west);
+        east = std::fmin(east, e.east);
+    }
+    if (!(west < east) || !(south < north)) return false;
+    const double pw = e.pixelWidth;
+    const double ph = e.pixelHeight;
+    // Columns and rows as the source stores them.
+    const double c0 = e.eastLeft ? (e.east - east) / pw : (west - e.west) / pw;
+    const double c1 = e.eastLeft ? (e.east - west) / pw : (east - e.west) / pw;
+    const double r0 = e.southUp ? (south - e.south) / ph : (e.north - north) / ph;
+    const double r1 = e.southUp ? (north - e.south) / ph : (e.north - south) / ph;
+    wholeCells(c0, c1, wholeGlobe ? 2 * width : width, &read->x, &read->width);
+    wholeCells(r0, r1, height, &read->y, &read->height);
+    if (read->width > width) read->width = width;
+    const int x1 = read->x + read->width;
+    const int y1 = read->y + read->height;
+    *out = e;
+    out->west = e.eastLeft ? e.east - x1 * pw : e.west + read->x * pw;
+    out->east = e.eastLeft ? e.east - read->x * pw : e.west + x1 * pw;
+    out->north = e.southUp ? e.south + y1 * ph : e.north - read->y * ph;
+    out->south = e.southUp ? e.south + read->y * ph : e.north - y1 * ph;
+    return true;
+}
+
 ImportArea roundAreaOutward(const SourceExtent& e, bool wholeGlobe) {
     ImportArea area;
     if (wholeGlobe) {
@@ -163,9 +225,11 @@ bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows
         for (int col = 0; col < cols; col++) {
             const int outCol = flipCols ? cols - 1 - col : col;
             const int i = row * cols + col;
-            const double metres = importValues[i] * scale + offset;
+            const double metres = static_cast<double>(importValues[i]) * scale + offset;
             int height = IMPORT_NODATA;
-            if (importValid[i] && std::isfinite(metres)) {
+            // A source value past single precision's range arrives infinite: a height far out
+            // of the viewer's, clamped as they are. Not a number is no height at all.
+            if (importValid[i] && !std::isnan(metres)) {
                 const double rounded = std::round(metres);
                 height = clampToHeight(rounded);
                 if (rounded < -32767.0 || rounded > 32767.0) report->clampedCells++;
@@ -195,9 +259,9 @@ bool rangeOfValues(int count, double* lowest, double* highest) {
     *lowest = HUGE_VAL;
     *highest = -HUGE_VAL;
     for (int i = 0; i < count; i++) {
-        if (importValid[i] == 0 || std::isnan(importValues[i])) continue;
-        *lowest = std::fmin(*lowest, importValues[i]);
-        *highest = std::fmax(*highest, importValues[i]);
+        if (importValid[i] == 0 || !std::isfinite(importValues[i])) continue;
+        *lowest = std::fmin(*lowest, static_cast<double>(importValues[i]));
+        *highest = std::fmax(*highest, static_cast<double>(importValues[i]));
     }
     return *lowest <= *highest;
 }

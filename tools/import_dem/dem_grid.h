@@ -12,8 +12,9 @@
 
 constexpr int IMPORT_POINTS = MAX_GRID * MAX_GRID;
 
-// Resampled source values of band 1, row-major in the source's own row and column order.
-extern double importValues[IMPORT_POINTS];
+// Resampled source values of band 1, row-major in the source's own row and column order. Single
+// precision holds any height to far less than the metre the viewer keeps, in half the memory.
+extern float importValues[IMPORT_POINTS];
 // 1 where importValues holds a valid value, 0 where the source had no data.
 extern uint8_t importValid[IMPORT_POINTS];
 // Resampled texture image in the texture map's layout, but in the image's own order.
@@ -51,6 +52,23 @@ bool looksLikeDegrees(const SourceExtent& extent);
 // True when the extent spans the whole body, 360 by 180 degrees, give or take a pixel.
 bool spansWholeGlobe(const SourceExtent& extent);
 
+// A window of a source's own cells, in its own row and column order.
+struct CellWindow {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// The cells of a width x height source over extent that a window (west, east, north, south,
+// degrees) covers, grown outward to whole cells and to at least two a side, into read, and
+// the bounds of those cells into readExtent. On a whole globe the window is moved by whole
+// turns to start within the source and may run on past its last column into its first (x +
+// width up to twice the width); elsewhere it is cut to the source. False when nothing is left.
+// readExtent may be extent itself.
+bool windowCells(const SourceExtent& extent, int width, int height, bool wholeGlobe,
+                 const double window[4], CellWindow* read, SourceExtent* readExtent);
+
 // The viewer's area, in whole degrees.
 struct ImportArea {
     int west;
@@ -81,12 +99,13 @@ struct HeightReport {
 };
 
 // importValues x scale + offset, rounded to metres, into importHeights, row 0 north and
-// column 0 west; no-data and non-finite cells get IMPORT_NODATA. False when no cell is valid.
+// column 0 west; no-data cells and values that are not a number get IMPORT_NODATA, infinite
+// ones (values past single precision) are clamped. False when no cell is valid.
 bool buildHeights(int cols, int rows, double scale, double offset, bool flipRows, bool flipCols,
                   HeightReport* report);
 
-// The lowest and highest of the first count importValues that importValid marks valid, NaN
-// left out. False when none is.
+// The lowest and highest of the first count importValues that importValid marks valid, those
+// that are not finite left out. False when none is.
 bool rangeOfValues(int count, double* lowest, double* highest);
 
 // The columns and rows, first and last, that hold valid cells.

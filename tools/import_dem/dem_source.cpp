@@ -8,6 +8,7 @@
 #include <gdal.h>
 #include <gdal_alg.h>
 #include <gdal_utils.h>
+#include <gdal_vrt.h>
 #include <gdalwarper.h>
 #include <ogr_srs_api.h>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "tools/import_dem/dem_files.h"
 #include "tools/import_dem/gdal_guard.h"
@@ -27,8 +30,9 @@
 namespace {
 
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
-// What the warp writes where no source cell lands, when the source has no NoData of its own.
-constexpr double WARP_NODATA = -1.0e300;
+// What the warp writes where no source cell lands, when the source has no NoData of its own:
+// not a number, which no height is.
+const double WARP_NODATA = std::nan("");
 
 // The open height source (a copy with a NoData tag when one was given by hand); one per run.
 GDALDatasetH heightDataset = nullptr;
@@ -41,6 +45,19 @@ bool sourceHasNoData = false;
 double sourceNoData = 0.0;
 // Sources of more cells than this are read through an overview or sampled, never cell by cell.
 double readLimit = DEFAULT_READ_LIMIT;
+// Every file GDAL said the height source is made of, for the caller's record of them.
+char** sourceFiles = nullptr;
+
+// GDAL's block cache while the importer reads. A read goes through the source once, so a block
+// is seldom wanted again: a few megabytes hold those the threads are at, tiled and compressed
+// sources as fast as with more. A cache of GDAL's usual size (a twentieth of the memory) only
+// fills with blocks, and making room for them costs more than the reading itself.
+constexpr GIntBig IMPORT_BLOCK_CACHE = 4 << 20;
+// A window of more cells than this is read by several threads, each its own band of the grid
+// through a handle of its own on the source; at most this many, and no more than the
+// processors there are.
+constexpr double CELLS_PER_READ_THREAD = 4.0e6;
+constexpr int MOST_READ_THREADS = 8;
 
 // The import's clock: when it began and when it last printed a progress line.
 double importStart = 0.0;
@@ -60,6 +77,7 @@ const char* gdalReason() {
 
 void startGdal() {
     GDALAllRegister();
+    GDALSetCacheMax64(IMPORT_BLOCK_CACHE);
     guardGdalFiles(true);
     // Failures are reported once, in the importer's own words with GDAL's reason.
     CPLSetErrorHandler(CPLQuietErrorHandler);
@@ -75,7 +93,8 @@ void refuseGuardedFile(const char* source) {
 
 // Every file GDAL says the dataset is made of must be a regular file, as the source is, or a
 // folder (some formats, an ArcInfo grid for one, are folders of files).
-void vetFileList(GDALDatasetH dataset, const char* source) {
+// The list is the caller's to free.
+char** vetFileList(GDALDatasetH dataset, const char* source) {
     char** files = GDALGetFileList(dataset);
     refuseGuardedFile(source);
     for (char** file = files; file != nullptr && *file != nullptr; file++) {
@@ -86,7 +105,7 @@ void vetFileList(GDALDatasetH dataset, const char* source) {
             importFail("cannot open %s: GDAL reads %s with it, and %s\n", source, *file, problem);
         }
     }
-    CSLDestroy(files);
+    return files;
 }
 
 void checkInput(const char* path, const char* what) {
@@ -190,8 +209,8 @@ void describeReferencing(HeightSource* out) {
 // How a window of band 1 is read into a grid: from the band or one of its overviews, averaged
 // or sampled, so that no more than readLimit source cells are read.
 struct ReadPlan {
-    GDALRasterBandH band;  // the band or the overview read
-    int x;                 // the window in that band's cells
+    int overview;  // the overview read, -1 for the band itself
+    int x;         // the window in that band's cells
     int y;
     int width;
     int height;
@@ -199,11 +218,17 @@ struct ReadPlan {
     bool bounded;  // the window holds more than readLimit cells of the source
 };
 
-// The plan for the window (x, y, width, height) of the source's own cells into cols x rows.
-ReadPlan planRead(int x, int y, int width, int height, int cols, int rows) {
-    GDALRasterBandH band = GDALGetRasterBand(heightDataset, 1);
+GDALRasterBandH plannedBand(GDALDatasetH dataset, const ReadPlan& plan) {
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    return plan.overview < 0 ? band : GDALGetOverview(band, plan.overview);
+}
+
+// The plan for the window (x, y, width, height) of the source's own cells, in dataset, into
+// cols x rows.
+ReadPlan planRead(GDALDatasetH dataset, int x, int y, int width, int height, int cols, int rows) {
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
     const bool grows = cols > width || rows > height;
-    ReadPlan plan = {band, x, y, width, height, grows ? GRIORA_Bilinear : GRIORA_Average, false};
+    ReadPlan plan = {-1, x, y, width, height, grows ? GRIORA_Bilinear : GRIORA_Average, false};
     const double cells = static_cast<double>(width) * height;
     if (cells <= readLimit || grows) return plan;
     // The coarsest overview that still has a cell for each point of the grid, as GDAL would
@@ -223,7 +248,7 @@ ReadPlan planRead(int x, int y, int width, int height, int cols, int rows) {
                                 GDALGetRasterBandYSize(overview) - oy);
         if (ow >= cols && oh >= rows &&
             static_cast<double>(ow) * oh < static_cast<double>(plan.width) * plan.height) {
-            plan = {overview, ox, oy, ow, oh, GRIORA_Average, true};
+            plan = {k, ox, oy, ow, oh, GRIORA_Average, true};
         }
     }
     // Past the limit even so: one cell for each point, as near its centre as the source has.
@@ -236,7 +261,7 @@ ReadPlan planRead(int x, int y, int width, int height, int cols, int rows) {
 // Says how a bounded read goes, so that a sampled grid is never taken for an average.
 void reportPlan(const ReadPlan& plan, int width, int height, int cols, int rows) {
     if (!plan.bounded) return;
-    const bool overview = plan.band != GDALGetRasterBand(heightDataset, 1);
+    const bool overview = plan.overview >= 0;
     printf("Large      %d x %d cells, more than --read-limit %.0f: ", width, height, readLimit);
     if (plan.resampling == GRIORA_Average) {
         printf("averaged to %d x %d from its overview of %d x %d\n", cols, rows, plan.width,
@@ -250,41 +275,152 @@ void reportPlan(const ReadPlan& plan, int width, int height, int cols, int rows)
     }
 }
 
-// GDAL's block cache while a bounded read runs: each block it reads serves one row of points
-// and is never read again, so a cache of the usual size (a twentieth of the memory) only holds
-// gigabytes of blocks for nothing.
-constexpr GIntBig BOUNDED_READ_CACHE = 64 << 20;
+// The source as the reads see it: a copy that carries the NoData given by hand, the source
+// itself otherwise.
+GDALDatasetH withHandNoData(GDALDatasetH opened) {
+    if (!sourceHasNoData ||
+        GDALGetRasterNoDataValue(GDALGetRasterBand(opened, 1), nullptr) == sourceNoData) {
+        return opened;
+    }
+    // A virtual copy carries the tag, so GDAL's own resampling and warping leave those cells
+    // out as it does for a tagged source.
+    GDALDatasetH copy =
+        GDALCreateCopy(GDALGetDriverByName("VRT"), "", opened, FALSE, nullptr, nullptr, nullptr);
+    if (copy == nullptr ||
+        GDALSetRasterNoDataValue(GDALGetRasterBand(copy, 1), sourceNoData) != CE_None) {
+        importFail("cannot set NoData %g on %s: %s\n", sourceNoData, heightPath, gdalReason());
+    }
+    return copy;
+}
 
-// The plan's window read into cols x rows values and validity.
-void readPlanned(const ReadPlan& plan, int cols, int rows) {
-    const GIntBig cacheBefore = GDALGetCacheMax64();
-    if (plan.bounded) GDALSetCacheMax64(std::min(cacheBefore, BOUNDED_READ_CACHE));
+// A whole globe twice side by side, so that a window across its seam is one window.
+GDALDatasetH besideItself(GDALDatasetH source) {
+    const int width = GDALGetRasterXSize(source);
+    const int height = GDALGetRasterYSize(source);
+    GDALRasterBandH band = GDALGetRasterBand(source, 1);
+    VRTDatasetH twice = VRTCreate(2 * width, height);
+    GDALAddBand(twice, GDALGetRasterDataType(band), nullptr);
+    auto out = static_cast<VRTSourcedRasterBandH>(GDALGetRasterBand(twice, 1));
+    int found = 0;
+    const double noData = GDALGetRasterNoDataValue(band, &found);
+    if (found) GDALSetRasterNoDataValue(out, noData);
+    for (int k = 0; k < 2; k++) {
+        VRTAddSimpleSource(out, band, 0, 0, width, height, k * width, 0, width, height, nullptr,
+                           VRT_NODATA_UNSET);
+    }
+    return twice;
+}
+
+// One band of the grid's rows, read by one thread through its own handles on the source.
+struct ReadPiece {
+    int firstRow;
+    int rowCount;
+    bool failed;
+    char reason[512];
+};
+
+// The handles a piece reads through, closed in the reverse order.
+struct PieceHandles {
+    GDALDatasetH opened = nullptr;
+    GDALDatasetH tagged = nullptr;
+    GDALDatasetH twice = nullptr;
+    GDALDatasetH reading() const { return twice != nullptr ? twice : tagged; }
+    void close(GDALDatasetH shared) {
+        if (twice != nullptr) GDALClose(twice);
+        if (tagged != nullptr && tagged != opened && tagged != shared) GDALClose(tagged);
+        if (opened != nullptr && opened != shared) GDALClose(opened);
+    }
+};
+
+// Reads a piece's rows of the plan's window into importValues and importValid; a failure is
+// kept in the piece, in GDAL's words, for the thread that waits for it.
+void readPiece(const ReadPlan& plan, GDALDatasetH dataset, int cols, int rows, bool progress,
+               ReadPiece* piece) {
+    GDALRasterBandH band = plannedBand(dataset, plan);
     GDALRasterIOExtraArg extra;
     INIT_RASTERIO_EXTRA_ARG(extra);
     // Averaging leaves out the source's no-data cells; a cell with none valid keeps none.
     extra.eResampleAlg = plan.resampling;
-    extra.pfnProgress = gdalProgress;
-    extra.pProgressData = const_cast<char*>("reading band 1");
-    if (GDALRasterIOEx(plan.band, GF_Read, plan.x, plan.y, plan.width, plan.height, importValues,
-                       cols, rows, GDT_Float64, 0, 0, &extra) != CE_None) {
-        refuseGuardedFile(heightPath);
-        importFail("cannot read band 1 of %s: %s\n", heightPath, gdalReason());
+    if (progress) {
+        extra.pfnProgress = gdalProgress;
+        extra.pProgressData = const_cast<char*>("reading band 1");
     }
-    if (GDALGetMaskFlags(plan.band) & GMF_ALL_VALID) {
-        memset(importValid, 1, static_cast<size_t>(cols) * rows);
-    } else {
-        extra.pProgressData = const_cast<char*>("reading the no-data mask");
-        if (GDALRasterIOEx(GDALGetMaskBand(plan.band), GF_Read, plan.x, plan.y, plan.width,
-                           plan.height, importValid, cols, rows, GDT_Byte, 0, 0,
-                           &extra) != CE_None) {
-            refuseGuardedFile(heightPath);
-            importFail("cannot read the no-data mask of %s: %s\n", heightPath, gdalReason());
-        }
-        for (int i = 0; i < cols * rows; i++)
-            importValid[i] = importValid[i] != 0;
+    // The piece's share of the window, to the fraction of a cell, so that the pieces together
+    // read exactly what one read of the whole window would.
+    int y = plan.y;
+    int height = plan.height;
+    if (piece->rowCount != rows) {
+        extra.bFloatingPointWindowValidity = TRUE;
+        extra.dfXOff = plan.x;
+        extra.dfXSize = plan.width;
+        extra.dfYOff = plan.y + static_cast<double>(plan.height) * piece->firstRow / rows;
+        extra.dfYSize = static_cast<double>(plan.height) * piece->rowCount / rows;
+        y = static_cast<int>(std::floor(extra.dfYOff));
+        height = std::min(static_cast<int>(std::ceil(extra.dfYOff + extra.dfYSize)),
+                          GDALGetRasterBandYSize(band)) -
+                 y;
     }
-    GDALSetCacheMax64(cacheBefore);
+    const size_t first = static_cast<size_t>(piece->firstRow) * cols;
+    if (GDALRasterIOEx(band, GF_Read, plan.x, y, plan.width, height, importValues + first, cols,
+                       piece->rowCount, GDT_Float32, 0, 0, &extra) != CE_None) {
+        piece->failed = true;
+        snprintf(piece->reason, sizeof piece->reason, "cannot read band 1 of %s: %s", heightPath,
+                 gdalReason());
+        return;
+    }
+    uint8_t* valid = importValid + first;
+    const size_t count = static_cast<size_t>(piece->rowCount) * cols;
+    if (GDALGetMaskFlags(band) & GMF_ALL_VALID) {
+        memset(valid, 1, count);
+        return;
+    }
+    extra.pProgressData = const_cast<char*>("reading the no-data mask");
+    if (GDALRasterIOEx(GDALGetMaskBand(band), GF_Read, plan.x, y, plan.width, height, valid, cols,
+                       piece->rowCount, GDT_Byte, 0, 0, &extra) != CE_None) {
+        piece->failed = true;
+        snprintf(piece->reason, sizeof piece->reason, "cannot read the no-data mask of %s: %s",
+                 heightPath, gdalReason());
+        return;
+    }
+    for (size_t i = 0; i < count; i++)
+        valid[i] = valid[i] != 0;
+}
+
+// The plan's window of dataset (the height source, or it twice side by side when twice) read
+// into cols x rows values and validity, a large window by several threads at once.
+void readPlanned(const ReadPlan& plan, GDALDatasetH dataset, bool twice, int cols, int rows) {
+    const double cells = static_cast<double>(plan.width) * plan.height;
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    const int threads = std::max(1, std::min({static_cast<int>(cells / CELLS_PER_READ_THREAD),
+                                              MOST_READ_THREADS, std::max(processors, 1), rows}));
+    std::vector<ReadPiece> pieces(static_cast<size_t>(threads));
+    for (int k = 0; k < threads; k++) {
+        const int first = rows * k / threads;
+        pieces[k] = {first, rows * (k + 1) / threads - first, false, ""};
+    }
+    std::vector<std::thread> others;
+    for (int k = 1; k < threads; k++) {
+        others.emplace_back([&plan, twice, cols, rows, piece = &pieces[k]] {
+            PieceHandles handles;
+            handles.opened = GDALOpen(heightPath, GA_ReadOnly);
+            if (handles.opened == nullptr) {
+                piece->failed = true;
+                snprintf(piece->reason, sizeof piece->reason, "cannot open %s again: %s",
+                         heightPath, gdalReason());
+                return;
+            }
+            handles.tagged = withHandNoData(handles.opened);
+            if (twice) handles.twice = besideItself(handles.tagged);
+            readPiece(plan, handles.reading(), cols, rows, false, piece);
+            handles.close(nullptr);
+        });
+    }
+    readPiece(plan, dataset, cols, rows, true, &pieces[0]);
+    for (std::thread& thread : others)
+        thread.join();
     refuseGuardedFile(heightPath);
+    for (const ReadPiece& piece : pieces)
+        if (piece.failed) importFail("%s\n", piece.reason);
 }
 
 // For a warp of a source past readLimit: a virtual copy of it, twice the grid a side within
@@ -298,7 +434,7 @@ GDALDatasetH shrunkForWarp(int cols, int rows, bool* sampled) {
         std::max(static_cast<double>(width) / (2 * cols), static_cast<double>(height) / (2 * rows));
     const int shrunkWidth = std::max(2, static_cast<int>(std::ceil(width / factor)));
     const int shrunkHeight = std::max(2, static_cast<int>(std::ceil(height / factor)));
-    const ReadPlan plan = planRead(0, 0, width, height, shrunkWidth, shrunkHeight);
+    const ReadPlan plan = planRead(heightDataset, 0, 0, width, height, shrunkWidth, shrunkHeight);
     reportPlan(plan, width, height, shrunkWidth, shrunkHeight);
     *sampled = plan.resampling == GRIORA_NearestNeighbour;
     char widthText[16];
@@ -375,75 +511,17 @@ bool readWarpedBand(const SourceExtent& extent, int cols, int rows) {
     extra.pfnProgress = gdalProgress;
     extra.pProgressData = const_cast<char*>("reprojecting band 1");
     if (GDALRasterIOEx(GDALGetRasterBand(warped, 1), GF_Read, 0, 0, cols, rows, importValues, cols,
-                       rows, GDT_Float64, 0, 0, &extra) != CE_None) {
+                       rows, GDT_Float32, 0, 0, &extra) != CE_None) {
         refuseGuardedFile(heightPath);
         importFail("cannot reproject band 1 of %s: %s\n", heightPath, gdalReason());
     }
     GDALClose(warped);
     if (shrunk != nullptr) GDALClose(shrunk);
     for (int i = 0; i < cols * rows; i++)
-        importValid[i] = importValues[i] != noData && !std::isnan(importValues[i]);
+        importValid[i] =
+            importValues[i] != static_cast<float>(noData) && !std::isnan(importValues[i]);
     refuseGuardedFile(heightPath);
     return sampled;
-}
-
-// A piece of band 1 for the range scan as whole numbers, for a band of whole numbers: they
-// compare as exactly as reals and read in half the bytes.
-constexpr int SCAN_PIECE = 1 << 20;
-int32_t scanWholes[SCAN_PIECE];
-
-// The lowest and highest of count values, into *lowest and *highest; NaN is passed over.
-template <typename T>
-void widenRange(const T* values, int count, double* lowest, double* highest) {
-    T low = values[0];
-    T high = values[0];
-    for (int i = 1; i < count; i++) {
-        if (values[i] < low) low = values[i];
-        if (values[i] > high) high = values[i];
-    }
-    if (static_cast<double>(low) < *lowest) *lowest = static_cast<double>(low);
-    if (static_cast<double>(high) > *highest) *highest = static_cast<double>(high);
-}
-
-// The lowest and highest value of band 1, every cell read, with progress: an untagged filler
-// along one edge is what it looks for. False when no cell holds a number.
-bool scanRange(GDALRasterBandH band, double* lowest, double* highest) {
-    const int width = GDALGetRasterBandXSize(band);
-    const int height = GDALGetRasterBandYSize(band);
-    const GDALDataType type = GDALGetRasterDataType(band);
-    const bool whole = !GDALDataTypeIsFloating(type) && !GDALDataTypeIsComplex(type) &&
-                       GDALGetDataTypeSizeBits(type) <= 32 && type != GDT_UInt32;
-    // Reals go through importValues, free until the read itself.
-    const int piece = whole ? SCAN_PIECE : IMPORT_POINTS;
-    const int pieceWidth = std::min(width, piece);
-    const int pieceRows = std::max(1, piece / pieceWidth);
-    *lowest = HUGE_VAL;
-    *highest = -HUGE_VAL;
-    for (int y = 0; y < height; y += pieceRows) {
-        const int rowsRead = std::min(pieceRows, height - y);
-        for (int x = 0; x < width; x += pieceWidth) {
-            const int colsRead = std::min(pieceWidth, width - x);
-            void* buffer = whole ? static_cast<void*>(scanWholes) : importValues;
-            if (GDALRasterIO(band, GF_Read, x, y, colsRead, rowsRead, buffer, colsRead, rowsRead,
-                             whole ? GDT_Int32 : GDT_Float64, 0, 0) != CE_None) {
-                refuseGuardedFile(heightPath);
-                importFail("cannot read band 1 of %s: %s\n", heightPath, gdalReason());
-            }
-            if (whole) {
-                widenRange(scanWholes, colsRead * rowsRead, lowest, highest);
-            } else {
-                for (int i = 0; i < colsRead * rowsRead; i++) {
-                    const double v = importValues[i];
-                    if (v < *lowest) *lowest = v;
-                    if (v > *highest) *highest = v;
-                }
-            }
-        }
-        reportProgress("looking for an untagged NoData",
-                       static_cast<double>(y + rowsRead) / height);
-    }
-    refuseGuardedFile(heightPath);
-    return *lowest <= *highest;
 }
 
 }  // namespace
@@ -478,19 +556,12 @@ void openHeightSource(const char* path, bool handNoData, double noData, double l
     refuseGuardedFile(path);
     if (openedDataset == nullptr)
         importFail("cannot open %s as a raster: %s\n", path, gdalReason());
-    vetFileList(openedDataset, path);
+    CSLDestroy(sourceFiles);
+    sourceFiles = vetFileList(openedDataset, path);
     if (GDALGetRasterCount(openedDataset) < 1) importFail("%s has no raster band\n", path);
-    heightDataset = openedDataset;
-    if (handNoData) {
-        // A virtual copy carries the tag, so GDAL's own resampling and warping leave those
-        // cells out as it does for a tagged source.
-        heightDataset = GDALCreateCopy(GDALGetDriverByName("VRT"), "", openedDataset, FALSE,
-                                       nullptr, nullptr, nullptr);
-        if (heightDataset == nullptr ||
-            GDALSetRasterNoDataValue(GDALGetRasterBand(heightDataset, 1), noData) != CE_None) {
-            importFail("cannot set NoData %g on %s: %s\n", noData, path, gdalReason());
-        }
-    }
+    sourceHasNoData = handNoData;
+    sourceNoData = noData;
+    heightDataset = handNoData ? withHandNoData(openedDataset) : openedDataset;
     *out = HeightSource{};
     out->width = GDALGetRasterXSize(heightDataset);
     out->height = GDALGetRasterYSize(heightDataset);
@@ -512,12 +583,6 @@ void openHeightSource(const char* path, bool handNoData, double noData, double l
     sourceHasNoData = out->hasNoData;
     sourceNoData = out->noData;
     out->eightBit = GDALGetRasterDataType(band) == GDT_Byte;
-    // Exact, not sampled: a filler along one edge is what this looks for. A source past the
-    // read limit is judged by the values the import reads instead.
-    const bool withinLimit = static_cast<double>(out->width) * out->height <= readLimit;
-    if (!out->hasNoData && withinLimit) {
-        out->hasRange = scanRange(band, &out->lowest, &out->highest);
-    }
 }
 
 bool readHeightBand(const SourceExtent& extent, int cols, int rows) {
@@ -527,10 +592,17 @@ bool readHeightBand(const SourceExtent& extent, int cols, int rows) {
 }
 
 bool readSourceWindow(int x, int y, int width, int height, int cols, int rows) {
-    const ReadPlan plan = planRead(x, y, width, height, cols, rows);
+    const bool twice = x + width > GDALGetRasterXSize(heightDataset);
+    GDALDatasetH dataset = twice ? besideItself(heightDataset) : heightDataset;
+    const ReadPlan plan = planRead(dataset, x, y, width, height, cols, rows);
     reportPlan(plan, width, height, cols, rows);
-    readPlanned(plan, cols, rows);
+    readPlanned(plan, dataset, twice, cols, rows);
+    if (twice) GDALClose(dataset);
     return plan.resampling == GRIORA_NearestNeighbour;
+}
+
+const char* const* heightSourceFiles() {
+    return sourceFiles;
 }
 
 void closeHeightSource() {
@@ -550,7 +622,7 @@ void readTextureImage(const char* path, int cols, int rows, bool* flipRows, bool
     GDALDatasetH image = GDALOpen(path, GA_ReadOnly);
     refuseGuardedFile(path);
     if (image == nullptr) importFail("cannot open the texture image %s: %s\n", path, gdalReason());
-    vetFileList(image, path);
+    CSLDestroy(vetFileList(image, path));
     const int bands = GDALGetRasterCount(image);
     if (bands < 1) importFail("the texture image %s has no raster band\n", path);
     GDALRasterBandH first = GDALGetRasterBand(image, 1);

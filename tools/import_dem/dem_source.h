@@ -29,7 +29,7 @@ struct HeightSource {
     bool hasNoData;  // the band's NoData tag, or the one given by hand
     double noData;
     bool eightBit;  // 8-bit samples
-    bool hasRange;  // lowest and highest were computed: only for a band without NoData
+    bool hasRange;  // lowest and highest are known; the importer takes them from the values read
     double lowest;  // of the stored values
     double highest;
     HeightUnit unit;     // of the stored values, after scale and offset
@@ -45,7 +45,7 @@ struct HeightSource {
 // and a source any of whose files (side files GDAL looks for included) is not a regular file.
 // With handNoData, band 1's value noData marks cells without data, whatever the source says.
 // Reads of more than readLimit source cells are bounded (readSourceWindow). Starts the
-// import's clock for reportProgress.
+// import's clock for reportProgress. Reads no cell: what a read needs is read by it.
 void openHeightSource(const char* path, bool handNoData, double noData, double readLimit,
                       HeightSource* out);
 
@@ -57,11 +57,17 @@ bool readHeightBand(const SourceExtent& extent, int cols, int rows);
 
 // The window (x, y, width, height) of band 1's own cells resampled to cols x rows into
 // importValues and importValid, reading only what that takes: a window of no more than the read
-// limit's cells is averaged (interpolated when the grid is the larger); a larger one is
-// averaged from the coarsest overview that still has a cell for each point, or, when even that
-// is past the limit, sampled one cell for each point; the console says which. True when it
-// sampled.
+// limit's cells is averaged (interpolated when the grid is the larger; GDAL takes the source's
+// overviews where they serve); a larger one is averaged from the coarsest overview that still
+// has a cell for each point, or, when even that is past the limit, sampled one cell for each
+// point; the console says which. A large window is read by several threads, each through a
+// handle of its own. On a whole globe the window may run past the last column into the first
+// (x + width up to twice the width). True when it sampled.
 bool readSourceWindow(int x, int y, int width, int height, int cols, int rows);
+
+// Every file GDAL said the open height source is made of (the source, a VRT's tiles, a
+// label's image, side files), as a null-terminated list; nullptr before a source is opened.
+const char* const* heightSourceFiles();
 
 // A steady clock in seconds.
 double importSeconds();

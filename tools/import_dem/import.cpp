@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "app/platform.h"
 #include "app/viewer_state.h"
 #include "data/description.h"
+#include "data/file_stamps.h"
 #include "data/heights.h"
 #include "data/launch.h"
 #include "data/loader.h"
@@ -196,24 +198,25 @@ SourceExtent findExtent(const HeightSource& source) {
     return fromFile;
 }
 
-// Prints what the heights came to.
+// Prints what the heights came to; readWidth x readHeight is what the grid was made from.
 void printHeights(const HeightSource& source, const SourceExtent& extent, bool wholeGlobe, int cols,
-                  int rows, double scale, double offset, const HeightReport& report) {
+                  int rows, int readWidth, int readHeight, double scale, double offset,
+                  const HeightReport& report) {
     printf("Extent     longitude %.4f to %.4f, latitude %.4f to %.4f%s%s%s\n", extent.west,
            extent.east, extent.south, extent.north, extent.southUp ? ", stored south-up" : "",
            extent.eastLeft ? ", stored east-left" : "", wholeGlobe ? " (whole globe)" : "");
-    if (source.referencing != Referencing::projected && !sampledRead && cols == source.width &&
-        rows == source.height) {
+    if (source.referencing != Referencing::projected && !sampledRead && cols == readWidth &&
+        rows == readHeight) {
         printf("Grid       %d x %d points, read as the source stores them, not resampled\n", cols,
                rows);
     } else {
-        const char* way = cols > source.width || rows > source.height ? "interpolated" : "averaged";
+        const char* way = cols > readWidth || rows > readHeight ? "interpolated" : "averaged";
         if (sampledRead) way = "sampled";
         if (source.referencing == Referencing::projected) {
             way = sampledRead ? "reprojected from a sample" : "reprojected";
         }
-        printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows, way, source.storedWidth,
-               source.storedHeight);
+        printf("Grid       %d x %d points, %s from %d x %d\n", cols, rows, way, readWidth,
+               readHeight);
     }
     printf("Heights    %d to %d m, median %d m (stored x %g %+g m)\n", report.lowest,
            report.highest, report.median, scale, offset);
@@ -257,7 +260,9 @@ void writeDataset(const char* dataDir, const char* launchPath, const LaunchValue
                   const ImportArea& area, bool wholeGlobe, const DescriptionExtras& extras) {
     const int points = launch.cols * launch.rows;
     char path[PATH_CAP];
-    static uint8_t bytes[IMPORT_POINTS * 2];
+    // The heights become the file's bytes in place (on a little-endian machine they are
+    // already): the grid is written last of all and read no more.
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(importHeights);
     for (int i = 0; i < points; i++)
         putRawHeight(&bytes[2 * i], importHeights[i]);
     joinPath(path, dataDir, options.name, ".i16");
@@ -392,6 +397,55 @@ double bodyRadius(const HeightSource& source) {
     return DEFAULT_RADIUS_KM;
 }
 
+// The part of the source the window asks for: its extent (and for a source read cell by cell,
+// its cells into *read) and the grid it makes, the source's own cells within MAX_GRID a side.
+void openWindow(const HeightSource& source, bool warped, SourceExtent* extent, CellWindow* read,
+                int* cols, int* rows) {
+    const double* w = options.window;
+    if (warped) {
+        // The warp reads what the window needs; its cells are the size GDAL suggests.
+        extent->west = std::fmax(w[0], extent->west);
+        extent->east = std::fmin(w[1], extent->east);
+        extent->north = std::fmin(w[2], extent->north);
+        extent->south = std::fmax(w[3], extent->south);
+        if (!(extent->west < extent->east) || !(extent->south < extent->north)) {
+            importFail("the window %g,%g,%g,%g lies outside %s\n", w[0], w[1], w[2], w[3],
+                       options.source);
+        }
+        *read = {0, 0,
+                 std::max(2, static_cast<int>(std::lround((extent->east - extent->west) /
+                                                          std::fabs(source.transform[1])))),
+                 std::max(2, static_cast<int>(std::lround((extent->north - extent->south) /
+                                                          std::fabs(source.transform[5]))))};
+    } else if (!windowCells(*extent, source.width, source.height, spansWholeGlobe(*extent), w, read,
+                            extent)) {
+        importFail("the window %g,%g,%g,%g lies outside %s\n", w[0], w[1], w[2], w[3],
+                   options.source);
+    }
+    chooseGridSize(read->width, read->height, false, cols, rows);
+    printf("Window     longitude %.6f to %.6f, latitude %.6f to %.6f: %d x %d cells\n",
+           extent->west, extent->east, extent->south, extent->north, read->width, read->height);
+}
+
+// The stamps of every file GDAL read for the source, for a cache to tell when one changes.
+void writeFileList(const char* path) {
+    static char text[1 << 16];
+    size_t used = 0;
+    text[0] = '\0';
+    for (const char* const* file = heightSourceFiles(); file != nullptr && *file != nullptr;
+         file++) {
+        // A file GDAL named that cannot be looked at (a name of its own virtual files) is not
+        // one a cache could see change.
+        struct stat info;
+        if (stat(*file, &info) != 0) continue;
+        if (!appendFileStamp(*file, text, sizeof text, &used)) {
+            importFail("the list of the files of %s is longer than %zu bytes\n", options.source,
+                       sizeof text);
+        }
+    }
+    writeFile(path, text, used);
+}
+
 }  // namespace
 
 void runImport(const ImportOptions& given) {
@@ -415,12 +469,15 @@ void runImport(const ImportOptions& given) {
     const bool warped = source.referencing == Referencing::projected;
     int cols = options.cols;
     int rows = options.rows;
+    // What the grid is made from: the source's cells, or those of the window asked for.
+    CellWindow read = {0, 0, source.storedWidth, source.storedHeight};
+    if (options.hasWindow) openWindow(source, warped, &extent, &read, &cols, &rows);
     if (warped) {
         printf("Reproject  from %s to longitude and latitude on %s\n", source.projection,
                datumName(source));
         if (cols == 0) chooseGridSize(source.width, source.height, false, &cols, &rows);
         sampledRead = readHeightBand(extent, cols, rows);
-        if (!options.hasArea) trimToData(&extent, &cols, &rows);
+        if (!options.hasArea && !options.hasWindow) trimToData(&extent, &cols, &rows);
         source.width = cols;
         source.height = rows;
     }
@@ -436,7 +493,11 @@ void runImport(const ImportOptions& given) {
     double scale = 1.0;
     double offset = 0.0;
     heightConversion(source, &scale, &offset);
-    if (!warped) sampledRead = readHeightBand(extent, cols, rows);
+    if (!warped) {
+        sampledRead = options.hasWindow
+                          ? readSourceWindow(read.x, read.y, read.width, read.height, cols, rows)
+                          : readHeightBand(extent, cols, rows);
+    }
     // A source past the read limit had no range scan: the values read stand in for its cells.
     if (!source.hasNoData && !source.hasRange) {
         source.hasRange = rangeOfValues(cols * rows, &source.lowest, &source.highest);
@@ -447,7 +508,8 @@ void runImport(const ImportOptions& given) {
         importFail("band 1 of %s holds no valid height\n", options.source);
     }
     closeHeightSource();
-    printHeights(source, extent, wholeGlobe, cols, rows, scale, offset, report);
+    printHeights(source, extent, wholeGlobe, cols, rows, read.width, read.height, scale, offset,
+                 report);
     const double radiusKm = bodyRadius(source);
 
     const ImportArea area = roundAreaOutward(extent, wholeGlobe);
@@ -507,5 +569,6 @@ void runImport(const ImportOptions& given) {
         joinPath(cullPath, dataDir, "Mars.cul", "");
         runMakeCull(makeCull, dataDir, cullPath);
     }
+    if (options.fileListPath != nullptr) writeFileList(options.fileListPath);
     guardGdalFiles(false);
 }

@@ -224,6 +224,14 @@ const char* importOptionsProblem(const ImportOptions& o, char* text, size_t cap)
                             a[2], a[3]);
         }
     }
+    if (o.hasWindow) {
+        const double* w = o.window;
+        if (!(w[0] < w[1]) || !(w[2] > w[3]) || !(w[1] - w[0] <= 360.0) || !(w[0] >= -720.0) ||
+            !(w[1] <= 1080.0) || !(w[3] >= -90.0) || !(w[2] <= 90.0)) {
+            return sentence(text, cap, "the window %g,%g,%g,%g is not an area in degrees", w[0],
+                            w[1], w[2], w[3]);
+        }
+    }
     if (o.hasThresholds) {
         const double* t = o.thresholds;
         for (int k = 0; k < 3; k++) {

@@ -35,6 +35,14 @@ struct ImportOptions {
     const char* makeCull;
     bool noCull;
     double readLimit;  // cells; see DEFAULT_READ_LIMIT
+    // Only the part of the source within these bounds (west, east, north, south, degrees),
+    // grown to whole source cells, at the source's own resolution within MAX_GRID a side: a
+    // closer look at part of a large source. On a whole globe the part may cross its seam.
+    bool hasWindow;
+    double window[4];
+    // Where the list of every file GDAL reads for the source goes (fileStampText), so that a
+    // cache can tell when any of them changes; nullptr: nowhere.
+    const char* fileListPath;
     // The caller hands the viewer the data folder itself, as `ulvaro FILE` does, rather than
     // through a launch file: none is written beside the viewer, and the dataset's own names
     // its folder "./", the folder it lies in, so the folders may hold any character and length.
