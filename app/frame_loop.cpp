@@ -70,6 +70,11 @@ void mouseThenFrame(int button, int state, int x, int y) {
     glutPostRedisplay();
 }
 
+void wheelThenFrame(int wheel, int direction, int x, int y) {
+    onWheel(wheel, direction, x, y);
+    glutPostRedisplay();
+}
+
 void motionThenFrame(int x, int y) {
     onMotion(x, y);
     glutPostRedisplay();

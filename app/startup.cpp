@@ -168,6 +168,7 @@ void runViewer(int argc, char** argv, bool pathsSet) {
     glutKeyboardFunc(keyThenFrame);
     glutSpecialFunc(specialKeyThenFrame);
     glutMouseFunc(mouseThenFrame);
+    glutMouseWheelFunc(wheelThenFrame);
     glutMotionFunc(motionThenFrame);
     glutPassiveMotionFunc(passiveMotionThenFrame);
     glutEntryFunc(entryThenFrame);

@@ -165,6 +165,7 @@ struct ViewerState {
     bool descriptionExtras;     // the description has an extras line (details show one more)
     bool noDataSet;             // the description declares a NoData value
     int noDataValue;            // stored value of a point without data (see noDataCells)
+    long long noDataPoints;     // points of the grid read without data; 0 for a BMP
     int cullExaggeration;       // exaggeration the cull table was made for; 0 without a table
     bool wholeGlobe;            // spans 360 x 180 degrees and sphereFlag is 1
     float heightMin;            // lowest height the reader found; stored height + this = metres

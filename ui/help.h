@@ -4,7 +4,7 @@
 
 #include "ui/hud.h"
 
-constexpr int HELP_ENTRY_COUNT = 29;
+constexpr int HELP_ENTRY_COUNT = 30;
 constexpr int HELP_TEXT_CAP = HELP_ENTRY_COUNT + 1;
 // Smaller than the HUD's texts, so that the longest entry (about 3140 font units) fits in
 // half the window.

@@ -18,6 +18,7 @@
 #include "mesh/geo.h"
 #include "render/frame.h"
 #include "render/lighting.h"
+#include "ui/map_aids.h"
 
 namespace {
 
@@ -131,7 +132,13 @@ void layoutColourBar(HudLayout* layout, float centre) {
                                   (viewer.colourHigh - viewer.colourMid) * 0.25f * j);
             label.y = (16.0f * j - 81.0f) / 128.0f - 0.01f;
         }
-        snprintf(label.text, sizeof label.text, "%d", value);
+        snprintf(label.text, sizeof label.text, "%dm", value);
+    }
+    if (viewer.noDataPoints > 0) {
+        layout->noDataSwatch = true;
+        layout->noDataLabel.x = -1.1f;
+        layout->noDataLabel.y = SWATCH_BOTTOM + 0.01f;
+        snprintf(layout->noDataLabel.text, sizeof layout->noDataLabel.text, "no data");
     }
     if (viewer.wholeGlobe) {
         layout->pointer = true;
@@ -140,7 +147,7 @@ void layoutColourBar(HudLayout* layout, float centre) {
 }
 
 // A length on the ground, in metres or kilometres to two or three figures.
-void formatGroundLength(double metres, char* out, size_t cap) {
+void formatCellLength(double metres, char* out, size_t cap) {
     if (metres < 10.0) {
         snprintf(out, cap, "%.1f m", metres);
     } else if (metres < 1000.0) {
@@ -203,6 +210,18 @@ void drawColourBar(const HudLayout& layout) {
     glColor3f(255.0f, 255.0f, 255.0f);
     for (const HudText& label : layout.barLabels)
         drawStrokeText(label.x, label.y, label.text, BAR_LABEL_SCALE);
+    if (layout.noDataSwatch) {
+        drawStrokeText(layout.noDataLabel.x, layout.noDataLabel.y, layout.noDataLabel.text,
+                       BAR_LABEL_SCALE);
+        // Drawn as the bar's own colours are, so that it reads beside them.
+        glColor3ub(NO_DATA_COLOUR.r, NO_DATA_COLOUR.g, NO_DATA_COLOUR.b);
+        glBegin(GL_QUADS);
+        glVertex2f(SWATCH_LEFT, SWATCH_BOTTOM);
+        glVertex2f(SWATCH_RIGHT, SWATCH_BOTTOM);
+        glVertex2f(SWATCH_RIGHT, SWATCH_TOP);
+        glVertex2f(SWATCH_LEFT, SWATCH_TOP);
+        glEnd();
+    }
     if (!layout.pointer) return;
     const RampEntry& top = colourRamp[RAMP_SIZE - 1];
     const float p = layout.pointerY;
@@ -212,6 +231,35 @@ void drawColourBar(const HudLayout& layout) {
     glVertex2f(-1.21f, p + 0.02f);
     glVertex2f(-1.19f, p);
     glEnd();
+}
+
+// The scale bar with a tick at either end, and the north arrow, in white over the terrain.
+void drawMapAids(const MapAidsLayout& aids) {
+    // Far above 1, as the bar's labels: pure white however the light falls.
+    glColor3f(255.0f, 255.0f, 255.0f);
+    if (aids.bar) {
+        glBegin(GL_LINE_STRIP);
+        glVertex2f(aids.barLeft, SCALE_BAR_Y + SCALE_BAR_TICK);
+        glVertex2f(aids.barLeft, SCALE_BAR_Y);
+        glVertex2f(SCALE_BAR_RIGHT, SCALE_BAR_Y);
+        glVertex2f(SCALE_BAR_RIGHT, SCALE_BAR_Y + SCALE_BAR_TICK);
+        glEnd();
+        drawStrokeText(aids.barLabel.x, aids.barLabel.y, aids.barLabel.text, BAR_LABEL_SCALE);
+    }
+    if (aids.arrow) {
+        glBegin(GL_LINES);
+        glVertex2fv(aids.tail);
+        glVertex2fv(aids.tip);
+        glEnd();
+        glBegin(GL_TRIANGLES);
+        glVertex2fv(aids.tip);
+        glVertex2fv(aids.headLeft);
+        glVertex2fv(aids.headRight);
+        glEnd();
+    }
+    if (aids.northText) {
+        drawStrokeText(aids.northLabel.x, aids.northLabel.y, aids.northLabel.text, BAR_LABEL_SCALE);
+    }
 }
 
 }  // namespace
@@ -311,12 +359,12 @@ void cellSizeText(char* out, size_t cap) {
     char first[32];
     char second[32];
     if (std::fabs(across - down) <= 0.1 * std::fmax(across, down)) {
-        formatGroundLength(std::sqrt(across * down), first, sizeof first);
+        formatCellLength(std::sqrt(across * down), first, sizeof first);
         snprintf(out, cap, "%s", first);
         return;
     }
-    formatGroundLength(across, first, sizeof first);
-    formatGroundLength(down, second, sizeof second);
+    formatCellLength(across, first, sizeof first);
+    formatCellLength(down, second, sizeof second);
     snprintf(out, cap, "%s x %s", first, second);
 }
 
@@ -347,6 +395,7 @@ void layoutHud(HudLayout* layout) {
     layout->colourBar = false;
     layout->pointer = false;
     layout->pointerY = 0.0f;
+    layout->noDataSwatch = false;
     const bool full = viewer.hudMode == 2;
     if (full) layoutModes(layout);
     if (viewer.markerCount >= 1) layoutMarkers(layout);
@@ -391,12 +440,17 @@ void drawStrokeText(float x, float y, const char* text, float scale) {
     glPopMatrix();
 }
 
+void windowToHud(double x, double y, int width, int height, double* hudX, double* hudY) {
+    *hudX = (2.0 * x / width - 1.0) * HUD_HALF_EXTENT;
+    *hudY = (1.0 - 2.0 * y / height) * HUD_HALF_EXTENT;
+}
+
 void loadHudProjection() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // The HUD keeps the square frustum the window starts with, whatever the window's shape.
     glFrustum(-FRUSTUM_HALF, FRUSTUM_HALF, -FRUSTUM_HALF, FRUSTUM_HALF, 1.0, 400.0);
-    glTranslatef(0.0f, 0.0f, -5.0f);
+    glTranslatef(0.0f, 0.0f, -HUD_DEPTH);
     glMatrixMode(GL_MODELVIEW);
 }
 
@@ -418,5 +472,9 @@ void drawHud() {
     }
     if (layout.cross) drawCross();
     if (layout.colourBar) drawColourBar(layout);
+    refreshMapAids();
+    MapAidsLayout aids;
+    layoutMapAids(viewer.mapAids, viewer.trackballWidth, viewer.trackballHeight, &aids);
+    drawMapAids(aids);
     glPopMatrix();
 }

@@ -6,7 +6,12 @@
 #include <cstddef>
 
 #include "app/viewer_state.h"
+#include "render/frame.h"
 
+// The HUD is drawn this far in front of the eye through the square frustum the window starts
+// with: HUD units run from -HUD_HALF_EXTENT to HUD_HALF_EXTENT across and up the window.
+constexpr float HUD_DEPTH = 5.0f;
+constexpr float HUD_HALF_EXTENT = HUD_DEPTH * FRUSTUM_HALF;
 constexpr float HUD_TEXT_SCALE = 0.00038f;
 constexpr float BAR_LABEL_SCALE = 0.00032f;
 constexpr int HUD_TEXT_CAP = 20;
@@ -28,13 +33,24 @@ struct HudLayout {
     HudText barLabels[BAR_LABELS];  // at BAR_LABEL_SCALE, bottom first
     bool pointer;                   // bar pointer at the centre height (whole globe)
     float pointerY;                 // the pointer tip's y
+    bool noDataSwatch;              // a swatch of the NoData colour over the bar (the grid
+    HudText noDataLabel;            // has points without data), labelled at BAR_LABEL_SCALE
 };
+
+// The NoData swatch's square over the colour bar, in HUD units.
+constexpr float SWATCH_LEFT = -1.19f;
+constexpr float SWATCH_RIGHT = -1.13f;
+constexpr float SWATCH_BOTTOM = -0.09f;
+constexpr float SWATCH_TOP = -0.04f;
 
 // Draws the whole overlay and leaves the HUD projection loaded.
 void drawHud();
 
-// The HUD's projection, with model-view mode set: HUD units from -1.225 to 1.225 across.
+// The HUD's projection, with model-view mode set.
 void loadHudProjection();
+
+// Window pixel (x, y), rows counting down, in HUD units of a window of width x height.
+void windowToHud(double x, double y, int width, int height, double* hudX, double* hudY);
 
 // Stroke-font text at (x, y) in HUD units.
 void drawStrokeText(float x, float y, const char* text, float scale);

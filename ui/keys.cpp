@@ -19,6 +19,7 @@
 #include "render/trackball.h"
 #include "ui/exaggeration.h"
 #include "ui/model_export.h"
+#include "ui/pan.h"
 #include "ui/screenshots.h"
 #include "ui/terrain_tools.h"
 
@@ -194,6 +195,9 @@ void stepExaggeration(bool stronger) {
 // The view the dataset opened with; the modes, colours, markers and relief stay as they are.
 void resetView() {
     viewer.zoom = START_ZOOM;
+    viewer.panX = 0.0f;
+    viewer.panY = 0.0f;
+    viewer.panDrag.dragging = false;
     viewer.lodCountdown = -1;
     viewer.flyFrames = 0;
     viewer.placeLabel[0] = '\0';
@@ -211,16 +215,6 @@ void flyToLandmark(int key) {
     viewer.flyLat = mark.lat;
     viewer.flyFrames = FLY_STEPS;
     viewer.flyName = mark.label;
-}
-
-void zoomStep(bool nearer) {
-    if (nearer) {
-        viewer.zoom += 4.0f;
-    } else {
-        if (viewer.zoom <= -300.0f) return;
-        viewer.zoom -= 4.0f;
-    }
-    viewer.lodCountdown = LOD_FRAMES;
 }
 
 // The keys that reload the terrain do nothing without the functions the wiring hands them.
@@ -253,7 +247,37 @@ void stepResolution(bool finer) {
     buildStripIndices(viewer.resolution);
 }
 
+// Shift + an arrow key looks further that way; false for any other key.
+bool panKey(int key) {
+    switch (key) {
+        case GLUT_KEY_UP:
+            panStep(0, -1);
+            return true;
+        case GLUT_KEY_DOWN:
+            panStep(0, 1);
+            return true;
+        case GLUT_KEY_RIGHT:
+            panStep(1, 0);
+            return true;
+        case GLUT_KEY_LEFT:
+            panStep(-1, 0);
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+void zoomStep(bool nearer) {
+    if (nearer) {
+        viewer.zoom += ZOOM_STEP;
+    } else {
+        if (viewer.zoom <= FARTHEST_ZOOM) return;
+        viewer.zoom -= ZOOM_STEP;
+    }
+    viewer.lodCountdown = LOD_FRAMES;
+}
 
 void onKey(unsigned char key, int, int) {
     if (key >= '1' && key <= '9') {
@@ -348,6 +372,7 @@ void onSpecialKey(int key, int, int) {
         flyToLandmark(key);
         return;
     }
+    if ((glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0 && panKey(key)) return;
     switch (key) {
         case GLUT_KEY_UP:
             zoomStep(true);

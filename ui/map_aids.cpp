@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "data/scene.h"
 #include "mesh/geo.h"
@@ -10,6 +11,67 @@
 #include "ui/readout.h"
 
 namespace {
+
+// The arrow's head: this share of its length back from the tip, and half as wide either side.
+constexpr float HEAD_SHARE = 0.35f;
+// The "N" stands this far beyond the tip, in HUD units, its middle on the shaft's line.
+constexpr float NORTH_LABEL_GAP = 0.03f;
+// A character of the stroke font at BAR_LABEL_SCALE, to centre the label on the shaft.
+constexpr float LABEL_CHAR_WIDTH = 104.76f * BAR_LABEL_SCALE;
+constexpr float LABEL_HEIGHT = 100.0f * BAR_LABEL_SCALE;
+
+void setText(HudText* text, float x, float y, const char* value) {
+    text->x = x;
+    text->y = y;
+    snprintf(text->text, sizeof text->text, "%s", value);
+}
+
+void layoutScaleBar(const MapAids& aids, int width, MapAidsLayout* layout) {
+    if (aids.scaleMetres <= 0.0 || width <= 0) return;
+    layout->bar = true;
+    layout->barLeft =
+        SCALE_BAR_RIGHT - static_cast<float>(aids.scalePixels / width) * 2.0f * HUD_HALF_EXTENT;
+    char length[32];
+    formatGroundLength(aids.scaleMetres, length, sizeof length);
+    char text[TEXT_CAP];
+    snprintf(text, sizeof text, aids.atCentre ? "%s at centre" : "%s", length);
+    // Over the bar's left end, or further left where the text would leave the window.
+    const float textWidth = static_cast<float>(strlen(text)) * LABEL_CHAR_WIDTH;
+    const float x = std::min(layout->barLeft, HUD_HALF_EXTENT - 0.02f - textWidth);
+    setText(&layout->barLabel, x, SCALE_BAR_Y + 0.03f, text);
+}
+
+void layoutNorthArrow(const MapAids& aids, int width, int height, MapAidsLayout* layout) {
+    if (aids.pole != 0) {
+        layout->northText = true;
+        setText(&layout->northLabel, NORTH_ARROW_X - 0.1f, NORTH_ARROW_Y,
+                aids.pole > 0 ? "North pole" : "South pole");
+        return;
+    }
+    if (!aids.north || width <= 0 || height <= 0) return;
+    // A pixel is 2 x HUD_HALF_EXTENT / width HUD units across and / height up.
+    const float ux = static_cast<float>(aids.northX);
+    const float uy = static_cast<float>(aids.northY) * width / height;
+    const float half = NORTH_ARROW_LENGTH / 2.0f;
+    layout->arrow = true;
+    layout->tail[0] = NORTH_ARROW_X - ux * half;
+    layout->tail[1] = NORTH_ARROW_Y - uy * half;
+    layout->tip[0] = NORTH_ARROW_X + ux * half;
+    layout->tip[1] = NORTH_ARROW_Y + uy * half;
+    // Back along the shaft and out across it, the across direction kept square in pixels.
+    const float back = NORTH_ARROW_LENGTH * HEAD_SHARE;
+    const float acrossX = -static_cast<float>(aids.northY) * height / width;
+    const float acrossY = static_cast<float>(aids.northX);
+    for (int side = 0; side < 2; side++) {
+        float* corner = side == 0 ? layout->headLeft : layout->headRight;
+        const float sign = side == 0 ? 1.0f : -1.0f;
+        corner[0] = layout->tip[0] - ux * back + sign * acrossX * back / 2.0f;
+        corner[1] = layout->tip[1] - uy * back + sign * acrossY * back / 2.0f;
+    }
+    layout->northText = true;
+    setText(&layout->northLabel, layout->tip[0] + ux * NORTH_LABEL_GAP - LABEL_CHAR_WIDTH / 2.0f,
+            layout->tip[1] + uy * NORTH_LABEL_GAP - LABEL_HEIGHT / 2.0f, "N");
+}
 
 // Pixels either side of the centre measured across: a twentieth of the window each way,
 // wide enough that the relief under two pixels does not decide the scale.
@@ -54,8 +116,8 @@ void formatGroundLength(double metres, char* text, int cap) {
         snprintf(text, cap, "%.0fm", metres);
     } else {
         // Round lengths below a metre need as many decimals as their power of ten.
-        const int decimals = std::clamp(
-            static_cast<int>(std::ceil(-std::log10(metres) - 1e-9)), 1, 9);
+        const int decimals =
+            std::clamp(static_cast<int>(std::ceil(-std::log10(metres) - 1e-9)), 1, 9);
         snprintf(text, cap, "%.*fm", decimals, metres);
     }
 }
@@ -135,8 +197,8 @@ void takeMapAids(const ReadoutView& view, MapAids* aids) {
         aids->scalePixels = aids->scaleMetres / metresPerPixel;
         aids->atCentre = rimInView(view);
     }
-    aids->north = northAtCentre(view, viewer.sphereFlag == 1, &aids->northX, &aids->northY,
-                                &aids->pole);
+    aids->north =
+        northAtCentre(view, viewer.sphereFlag == 1, &aids->northX, &aids->northY, &aids->pole);
 }
 
 bool refreshMapAids() {
@@ -147,4 +209,10 @@ bool refreshMapAids() {
     viewer.mapAidsView = view;
     viewer.mapAidsTaken = true;
     return true;
+}
+
+void layoutMapAids(const MapAids& aids, int width, int height, MapAidsLayout* layout) {
+    *layout = MapAidsLayout{};
+    layoutScaleBar(aids, width, layout);
+    layoutNorthArrow(aids, width, height, layout);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/viewer_state.h"
+#include "ui/hud.h"
 
 // The bar is about this share of the window's width.
 constexpr double SCALE_BAR_SHARE = 0.2;
@@ -36,3 +37,31 @@ void takeMapAids(const ReadoutView& view, MapAids* aids);
 
 // Takes the aids again when the view has changed since they were last taken. True when it did.
 bool refreshMapAids();
+
+// Where the aids stand on the HUD, right of the view below the view position's texts: the
+// bar's right end and the arrow's middle, in HUD units.
+constexpr float SCALE_BAR_RIGHT = 1.15f;
+constexpr float SCALE_BAR_Y = 0.64f;
+constexpr float SCALE_BAR_TICK = 0.02f;  // the ticks at its ends reach this far up
+constexpr float NORTH_ARROW_X = 1.08f;
+constexpr float NORTH_ARROW_Y = 0.8f;
+// The arrow's length in HUD units across a square window.
+constexpr float NORTH_ARROW_LENGTH = 0.12f;
+
+// The aids as the HUD draws them, in HUD units, the texts at BAR_LABEL_SCALE.
+struct MapAidsLayout {
+    bool bar;
+    float barLeft;     // the bar runs from barLeft to SCALE_BAR_RIGHT at SCALE_BAR_Y
+    HudText barLabel;  // "2km", or "2km at centre" where the length holds at the centre only
+    bool arrow;
+    float tail[2];  // the arrow's shaft from tail to tip, its head a triangle at the tip
+    float tip[2];
+    float headLeft[2];
+    float headRight[2];
+    bool northText;
+    HudText northLabel;  // "N" beyond the tip, or "North pole" / "South pole" in its place
+};
+
+// The layout of the aids for a window of width x height pixels; HUD units stretch with the
+// window's shape, so that a length and a direction in pixels are kept.
+void layoutMapAids(const MapAids& aids, int width, int height, MapAidsLayout* layout);

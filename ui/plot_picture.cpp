@@ -57,8 +57,8 @@ void rasterizeLine(const float* a, const float* b, uint8_t* rgb, int width, int 
         for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); x++) {
             const float px = x + 0.5f - a[0];
             const float py = y + 0.5f - a[1];
-            const float t = length2 > 0.0f ? std::clamp((px * dx + py * dy) / length2, 0.0f, 1.0f)
-                                           : 0.0f;
+            const float t =
+                length2 > 0.0f ? std::clamp((px * dx + py * dy) / length2, 0.0f, 1.0f) : 0.0f;
             const float distance = std::hypot(px - t * dx, py - t * dy);
             if (distance < 1.0f) blendPixel(rgb, width, height, x, y, a + 3, 1.0f - distance);
         }
@@ -241,7 +241,8 @@ bool drawPlotPicture(const ProfilePlot& plot, const float background[3], uint8_t
     const size_t pixels = static_cast<size_t>(width) * height;
     for (size_t i = 0; i < pixels; i++) {
         for (int k = 0; k < 3; k++)
-            rgb[3 * i + k] = static_cast<uint8_t>(std::lround(std::clamp(background[k], 0.0f, 1.0f) * 255.0f));
+            rgb[3 * i + k] =
+                static_cast<uint8_t>(std::lround(std::clamp(background[k], 0.0f, 1.0f) * 255.0f));
     }
     rasterizeFeedback(feedback, count, rgb, width, height);
     return true;

@@ -98,8 +98,8 @@ void layoutHeightAxis(const AxisTicks& heights, ProfilePlot* plot) {
     char text[TEXT_CAP];
     for (int k = 0; k < count; k++) {
         const double value = heights.first + k * heights.step;
-        const float y =
-            PLOT_BOTTOM + static_cast<float>((value - heights.first) / span) * (PLOT_TOP - PLOT_BOTTOM);
+        const float y = PLOT_BOTTOM + static_cast<float>((value - heights.first) / span) *
+                                          (PLOT_TOP - PLOT_BOTTOM);
         plot->heightTicks[plot->heightTickCount++] = y;
         formatTick(value, heights.decimals, "m", text, sizeof text);
         addLabel(plot, PLOT_LEFT - TICK_GAP - textWidth(text), y - TEXT_HEIGHT / 2, text);
@@ -108,13 +108,13 @@ void layoutHeightAxis(const AxisTicks& heights, ProfilePlot* plot) {
 
 void layoutDistanceAxis(double lengthKm, ProfilePlot* plot) {
     const AxisTicks ticks = roundTicks(0.0, lengthKm, DISTANCE_INTERVALS);
-    const int count = lengthKm > 0.0 ? std::min(tickCount(0.0, lengthKm, ticks.step), PLOT_TICK_CAP) : 1;
+    const int count =
+        lengthKm > 0.0 ? std::min(tickCount(0.0, lengthKm, ticks.step), PLOT_TICK_CAP) : 1;
     char text[TEXT_CAP];
     for (int k = 0; k < count; k++) {
         const double value = k * ticks.step;
-        const float x =
-            PLOT_LEFT + (lengthKm > 0.0 ? static_cast<float>(value / lengthKm) : 0.0f) *
-                            (PLOT_RIGHT - PLOT_LEFT);
+        const float x = PLOT_LEFT + (lengthKm > 0.0 ? static_cast<float>(value / lengthKm) : 0.0f) *
+                                        (PLOT_RIGHT - PLOT_LEFT);
         plot->distanceTicks[plot->distanceTickCount++] = x;
         formatTick(value, ticks.decimals, "", text, sizeof text);
         addLabel(plot, x - textWidth(text) / 2, DISTANCE_LABEL_Y, text);
@@ -193,9 +193,9 @@ int choosePlotCorner(const double markers[][2], int markerCount) {
         const double y0 = PLOT_CORNERS[corner][1];
         double clearance = INFINITY;
         for (int k = 0; k < markerCount; k++) {
-            clearance = std::min(clearance, signedDistance(markers[k][0], markers[k][1], x0, y0,
-                                                           x0 + PLOT_PANEL_WIDTH,
-                                                           y0 + PLOT_PANEL_HEIGHT));
+            clearance =
+                std::min(clearance, signedDistance(markers[k][0], markers[k][1], x0, y0,
+                                                   x0 + PLOT_PANEL_WIDTH, y0 + PLOT_PANEL_HEIGHT));
         }
         if (clearance >= MARKER_MARGIN) return corner;
         if (clearance > bestClearance) {

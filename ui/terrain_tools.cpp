@@ -10,6 +10,8 @@
 
 #include "app/platform.h"
 #include "app/viewer_state.h"
+#include "data/grid.h"
+#include "data/png.h"
 #include "data/profile_csv.h"
 #include "mesh/geo.h"
 #include "ui/help.h"
@@ -32,6 +34,7 @@ constexpr float HELP_TEXT_HEIGHT = 120.0f * HELP_TEXT_SCALE;
 
 // The header takes no more room than a row.
 char csvText[(MAX_PROFILE_SAMPLES + 1) * PROFILE_CSV_ROW_CAP];
+uint8_t plotPixels[PROFILE_PNG_WIDTH * PROFILE_PNG_HEIGHT * 3];
 
 void addText(TerrainTexts* layout, float x, float y, const char* text) {
     HudText& out = layout->texts[layout->textCount++];
@@ -64,15 +67,52 @@ void drawHelp() {
     }
 }
 
-// The first UlvaroProfileNNNN.csv in folder past the last one written that names nothing.
+// The first UlvaroProfileNNNN past the last one written for which neither the .csv nor the
+// .png names anything in folder; path ends in ".csv".
 bool nextProfilePath(const char* folder, char* path, int* number) {
-    static const char* const extension[] = {".csv"};
-    if (!nextFreeNumber(folder, "UlvaroProfile", extension, 1, viewer.profileNumber,
+    static const char* const extensions[] = {".csv", ".png"};
+    if (!nextFreeNumber(folder, "UlvaroProfile", extensions, 2, viewer.profileNumber,
                         LAST_PROFILE_NUMBER, path, PATH_CAP, number)) {
         return false;
     }
-    strcat(path, extension[0]);
+    strcat(path, extensions[0]);
     return true;
+}
+
+// The plot's picture beside the CSV at csvPath: the same name ending in ".png".
+void saveProfilePicture(const char* csvPath) {
+    char path[PATH_CAP];
+    snprintf(path, sizeof path, "%s", csvPath);
+    strcpy(path + strlen(path) - strlen(".csv"), ".png");
+    if (!drawPlotPicture(shownPlot, viewer.backgroundColour, plotPixels, PROFILE_PNG_WIDTH,
+                         PROFILE_PNG_HEIGHT)) {
+        fprintf(stderr, "\n<ERROR> Cannot draw the profile's picture %s\n", path);
+        return;
+    }
+    // A link planted at the name is replaced, as for the CSV.
+    if (!writePng(path, plotPixels, PROFILE_PNG_WIDTH, PROFILE_PNG_HEIGHT)) {
+        fprintf(stderr, "\n<ERROR> Cannot write profile picture %s - %s\n", path, strerror(errno));
+        return;
+    }
+    printf("Profile picture written to %s\n", path);
+    fflush(stdout);
+}
+
+// The corner of the plot that leaves the markers in sight where they are drawn now.
+int plotCorner() {
+    const ReadoutView view = currentView(viewer.mouseX, viewer.mouseY);
+    double markers[2][2];
+    int count = 0;
+    for (int k = 0; k < viewer.markerCount && k < 2; k++) {
+        const Position& p = positions[cellIndex(viewer.markerCol[k], viewer.markerRow[k])];
+        const double point[3] = {p.x, p.y, p.z};
+        double x = 0.0;
+        double y = 0.0;
+        if (!projectToWindow(view, point, &x, &y)) continue;
+        windowToHud(x, y, view.width, view.height, &markers[count][0], &markers[count][1]);
+        count++;
+    }
+    return choosePlotCorner(markers, count);
 }
 
 }  // namespace
@@ -154,7 +194,8 @@ void drawTerrainOverlay() {
         drawStrokeText(texts.texts[i].x, texts.texts[i].y, texts.texts[i].text, HUD_TEXT_SCALE);
     if (plot) {
         glPushMatrix();
-        glTranslatef(PLOT_CORNERS[0][0], PLOT_CORNERS[0][1], 0.0f);
+        const int corner = plotCorner();
+        glTranslatef(PLOT_CORNERS[corner][0], PLOT_CORNERS[corner][1], 0.0f);
         drawPlotPanel(shownPlot);
         glPopMatrix();
     }
@@ -194,6 +235,7 @@ void saveProfile() {
             viewer.profileNumber = number;
             printf("Profile written to %s\n", path);
             fflush(stdout);
+            saveProfilePicture(path);
             return;
         }
         if (error == 0) {

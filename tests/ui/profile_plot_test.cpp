@@ -132,13 +132,11 @@ TEST(ProfilePlotTest, CurveGapsAxesAndLabels) {
         {"gaps at both ends reach the frame's sides",
          {gap, 4.0f, 6.0f, gap},
          0.3,
-         {{PLOT_LEFT + width / 3, PLOT_BOTTOM, true},
-          {PLOT_LEFT + width * 2 / 3, PLOT_TOP, false}},
+         {{PLOT_LEFT + width / 3, PLOT_BOTTOM, true}, {PLOT_LEFT + width * 2 / 3, PLOT_TOP, false}},
          {{PLOT_LEFT, PLOT_LEFT + width / 3}, {PLOT_LEFT + width * 2 / 3, PLOT_RIGHT}},
          {0, 0.1, 0.2, 0.3},
          {"4.0m", "4.5m", "5.0m", "5.5m", "6.0m", "Highest: 6m  Lowest: 4m", "0.0", "0.1", "0.2",
-          "0.3",
-          "km", "Length: 0.30km"}},
+          "0.3", "km", "Length: 0.30km"}},
         {"one height lies along the middle",
          {50.0f, 50.0f},
          0.05,
@@ -175,8 +173,7 @@ TEST(ProfilePlotTest, CurveGapsAxesAndLabels) {
         ASSERT_EQ(plot.distanceTickCount, static_cast<int>(c.distanceTicks.size()));
         for (int i = 0; i < plot.distanceTickCount; i++) {
             EXPECT_NEAR(plot.distanceTicks[i],
-                        PLOT_LEFT + width * static_cast<float>(c.distanceTicks[i] / c.length),
-                        1e-5)
+                        PLOT_LEFT + width * static_cast<float>(c.distanceTicks[i] / c.length), 1e-5)
                 << i;
         }
         EXPECT_EQ(labels(plot), c.labels);
@@ -274,11 +271,35 @@ TEST(HelpTest, EveryKeyIsListedOnceInTwoColumns) {
         all += std::string(layout.texts[i].text) + "\n";
     // The console list's keys and the viewer's newer ones, each as its entry begins.
     const char* const keys[] = {
-        "Left drag", "Right drag", "Middle button", "Up / Down", "Right / Left", "A -",
-        "M -",       "L -",        "S -",           "[ / ] -",   "H -",          "D -",
-        "C -",       "< / > -",    "X -",           "K -",       "F -",          "0 -",
-        "1-9 -",     "F1->F12 -",  "+ / - -",       "R -",       "P -",          "E -",
-        "? -",       "Esc / Q -",
+        "Left drag",
+        "Right drag",
+        "Middle button",
+        "Up / Down",
+        "Right / Left",
+        "A -",
+        "M -",
+        "L -",
+        "S -",
+        "[ / ] -",
+        "H -",
+        "D -",
+        "C -",
+        "< / > -",
+        "X -",
+        "K -",
+        "F -",
+        "0 -",
+        "1-9 -",
+        "F1->F12 -",
+        "+ or = / - -",
+        "R -",
+        "P -",
+        "E -",
+        "? -",
+        "Esc / Q -",
+        "Shift + Left drag",
+        "Enter / Backspace",
+        "PgDn / PgUp",
     };
     for (const char* key : keys) {
         SCOPED_TRACE(key);
