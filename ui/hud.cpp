@@ -30,6 +30,8 @@ constexpr float POSITION_X = -0.5f;
 constexpr float DIGIT_WIDTH = 104.76f * HUD_TEXT_SCALE;
 // From this distance up the HUD shows a tenth of a km.
 constexpr double TENTHS_FROM_KM = 10.0;
+// The see-through backing of the scale bar and the north arrow, the plot panel's colour.
+constexpr float MAP_AIDS_PANEL_COLOUR[4] = {0.05f, 0.05f, 0.1f, 0.6f};
 
 void addText(HudLayout* layout, float x, float y, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
@@ -213,13 +215,14 @@ void drawColourBar(const HudLayout& layout) {
     if (layout.noDataSwatch) {
         drawStrokeText(layout.noDataLabel.x, layout.noDataLabel.y, layout.noDataLabel.text,
                        BAR_LABEL_SCALE);
-        // Drawn as the bar's own colours are, so that it reads beside them.
+        // Drawn as the bar's own colours are, so that it reads beside them; clockwise, as the
+        // HUD's faces face the eye.
         glColor3ub(NO_DATA_COLOUR.r, NO_DATA_COLOUR.g, NO_DATA_COLOUR.b);
         glBegin(GL_QUADS);
         glVertex2f(SWATCH_LEFT, SWATCH_BOTTOM);
-        glVertex2f(SWATCH_RIGHT, SWATCH_BOTTOM);
-        glVertex2f(SWATCH_RIGHT, SWATCH_TOP);
         glVertex2f(SWATCH_LEFT, SWATCH_TOP);
+        glVertex2f(SWATCH_RIGHT, SWATCH_TOP);
+        glVertex2f(SWATCH_RIGHT, SWATCH_BOTTOM);
         glEnd();
     }
     if (!layout.pointer) return;
@@ -235,8 +238,23 @@ void drawColourBar(const HudLayout& layout) {
 
 // The scale bar with a tick at either end, and the north arrow, in white over the terrain.
 void drawMapAids(const MapAidsLayout& aids) {
-    // Far above 1, as the bar's labels: pure white however the light falls.
-    glColor3f(255.0f, 255.0f, 255.0f);
+    if (!aids.panel) return;
+    // Flat colours, and the strokes over the backing at its own depth.
+    const bool lit = glIsEnabled(GL_LIGHTING);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4fv(MAP_AIDS_PANEL_COLOUR);
+    // Clockwise, as the HUD's faces face the eye.
+    glBegin(GL_QUADS);
+    glVertex2f(aids.panelBox[0], aids.panelBox[1]);
+    glVertex2f(aids.panelBox[0], aids.panelBox[3]);
+    glVertex2f(aids.panelBox[2], aids.panelBox[3]);
+    glVertex2f(aids.panelBox[2], aids.panelBox[1]);
+    glEnd();
+    glDisable(GL_BLEND);
+    glColor3f(1.0f, 1.0f, 1.0f);
     if (aids.bar) {
         glBegin(GL_LINE_STRIP);
         glVertex2f(aids.barLeft, SCALE_BAR_Y + SCALE_BAR_TICK);
@@ -253,13 +271,15 @@ void drawMapAids(const MapAidsLayout& aids) {
         glEnd();
         glBegin(GL_TRIANGLES);
         glVertex2fv(aids.tip);
-        glVertex2fv(aids.headLeft);
         glVertex2fv(aids.headRight);
+        glVertex2fv(aids.headLeft);
         glEnd();
     }
     if (aids.northText) {
         drawStrokeText(aids.northLabel.x, aids.northLabel.y, aids.northLabel.text, BAR_LABEL_SCALE);
     }
+    glEnable(GL_DEPTH_TEST);
+    if (lit) glEnable(GL_LIGHTING);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ constexpr float NORTH_LABEL_GAP = 0.03f;
 // A character of the stroke font at BAR_LABEL_SCALE, to centre the label on the shaft.
 constexpr float LABEL_CHAR_WIDTH = 104.76f * BAR_LABEL_SCALE;
 constexpr float LABEL_HEIGHT = 100.0f * BAR_LABEL_SCALE;
+constexpr float PANEL_MARGIN = 0.03f;
 
 void setText(HudText* text, float x, float y, const char* value) {
     text->x = x;
@@ -215,4 +216,23 @@ void layoutMapAids(const MapAids& aids, int width, int height, MapAidsLayout* la
     *layout = MapAidsLayout{};
     layoutScaleBar(aids, width, layout);
     layoutNorthArrow(aids, width, height, layout);
+    if (!layout->bar && !layout->northText) return;
+    float left = HUD_HALF_EXTENT;
+    float bottom = HUD_HALF_EXTENT;
+    float top = -HUD_HALF_EXTENT;
+    if (layout->bar) {
+        left = std::min(layout->barLeft, layout->barLabel.x);
+        bottom = SCALE_BAR_Y;
+        top = layout->barLabel.y + LABEL_HEIGHT;
+    }
+    if (layout->northText) {
+        left = std::min(left, layout->northLabel.x);
+        bottom = std::min(bottom, NORTH_ARROW_Y - NORTH_ARROW_LENGTH);
+        top = NORTH_ARROW_Y + NORTH_ARROW_LENGTH;
+    }
+    layout->panel = true;
+    layout->panelBox[0] = left - PANEL_MARGIN;
+    layout->panelBox[1] = bottom - PANEL_MARGIN;
+    layout->panelBox[2] = HUD_HALF_EXTENT;
+    layout->panelBox[3] = top + PANEL_MARGIN;
 }

@@ -60,6 +60,8 @@ struct MapAidsLayout {
     float headRight[2];
     bool northText;
     HudText northLabel;  // "N" beyond the tip, or "North pole" / "South pole" in its place
+    bool panel;          // a dark backing behind them all, so that they read over any terrain:
+    float panelBox[4];   // left, bottom, right, top
 };
 
 // The layout of the aids for a window of width x height pixels; HUD units stretch with the
