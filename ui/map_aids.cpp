@@ -20,6 +20,8 @@ constexpr float NORTH_LABEL_GAP = 0.03f;
 constexpr float LABEL_CHAR_WIDTH = 104.76f * BAR_LABEL_SCALE;
 constexpr float LABEL_HEIGHT = 100.0f * BAR_LABEL_SCALE;
 constexpr float PANEL_MARGIN = 0.03f;
+// The aids' texts end at least this far inside the window's right edge.
+constexpr float TEXT_MARGIN = 0.02f;
 
 void setText(HudText* text, float x, float y, const char* value) {
     text->x = x;
@@ -38,15 +40,17 @@ void layoutScaleBar(const MapAids& aids, int width, MapAidsLayout* layout) {
     snprintf(text, sizeof text, aids.atCentre ? "%s at centre" : "%s", length);
     // Over the bar's left end, or further left where the text would leave the window.
     const float textWidth = static_cast<float>(strlen(text)) * LABEL_CHAR_WIDTH;
-    const float x = std::min(layout->barLeft, HUD_HALF_EXTENT - 0.02f - textWidth);
+    const float x = std::min(layout->barLeft, HUD_HALF_EXTENT - TEXT_MARGIN - textWidth);
     setText(&layout->barLabel, x, SCALE_BAR_Y + 0.03f, text);
 }
 
 void layoutNorthArrow(const MapAids& aids, int width, int height, MapAidsLayout* layout) {
     if (aids.pole != 0) {
         layout->northText = true;
-        setText(&layout->northLabel, NORTH_ARROW_X - 0.1f, NORTH_ARROW_Y,
-                aids.pole > 0 ? "North pole" : "South pole");
+        const char* text = aids.pole > 0 ? "North pole" : "South pole";
+        const float textWidth = static_cast<float>(strlen(text)) * LABEL_CHAR_WIDTH;
+        setText(&layout->northLabel, HUD_HALF_EXTENT - TEXT_MARGIN - textWidth, NORTH_ARROW_Y,
+                text);
         return;
     }
     if (!aids.north || width <= 0 || height <= 0) return;

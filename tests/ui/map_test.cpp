@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,110 @@ TEST(MapAidsTest, RoundScaleLengths) {
     }
     for (double nothing : {0.0, -1.0, std::nan(""), HUGE_VAL})
         EXPECT_EQ(roundScaleLength(nothing, 128.0), 0.0) << nothing;
+}
+
+// The aids on the HUD keep their lengths and directions in pixels whatever the window's shape,
+// stay inside the window with their texts, and say what the view cannot show.
+TEST(MapAidsTest, LayoutKeepsPixelsAndTexts) {
+    struct Case {
+        const char* what;
+        MapAids aids;
+        int width, height;
+        const char* bar;    // the bar's label, nullptr for none
+        const char* north;  // the arrow's text
+        bool arrow;
+    };
+    const double half = std::sqrt(0.5);
+    const Case cases[] = {
+        {"square", {2000.0, 128.0, false, true, 0.0, 1.0, 0}, 640, 640, "2km", "N", true},
+        {"wide, rolled", {500.0, 200.0, false, true, half, half, 0}, 1000, 400, "500m", "N", true},
+        {"tall, a sphere seen whole",
+         {1e6, 90.0, true, true, -1.0, 0.0, 0},
+         300,
+         900,
+         "1000km at centre",
+         "N",
+         true},
+        {"a long bar",
+         {5e6, 400.0, true, true, 0.0, -1.0, 0},
+         640,
+         640,
+         "5000km at centre",
+         "N",
+         true},
+        {"on the north pole",
+         {1e5, 120.0, true, false, 0.0, 0.0, 1},
+         640,
+         640,
+         "100km at centre",
+         "North pole",
+         false},
+        {"on the south pole, nothing to measure",
+         {0.0, 0.0, false, false, 0.0, 0.0, -1},
+         640,
+         640,
+         nullptr,
+         "South pole",
+         false},
+        {"edge on, nothing to measure",
+         {0.0, 0.0, false, false, 0.0, 0.0, 0},
+         640,
+         640,
+         nullptr,
+         nullptr,
+         false},
+    };
+    // HUD units to window pixels, x right and y up.
+    auto pixels = [](const float* p, const Case& c, double* x, double* y) {
+        *x = p[0] / HUD_HALF_EXTENT * c.width / 2.0;
+        *y = p[1] / HUD_HALF_EXTENT * c.height / 2.0;
+    };
+    const float labelWidth = 104.76f * BAR_LABEL_SCALE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapAidsLayout layout;
+        layoutMapAids(c.aids, c.width, c.height, &layout);
+        ASSERT_EQ(layout.bar, c.bar != nullptr);
+        EXPECT_EQ(layout.panel, layout.bar || layout.northText);
+        if (c.bar != nullptr) {
+            EXPECT_STREQ(layout.barLabel.text, c.bar);
+            const double drawn =
+                (SCALE_BAR_RIGHT - layout.barLeft) / (2.0 * HUD_HALF_EXTENT) * c.width;
+            EXPECT_NEAR(drawn, c.aids.scalePixels, 1e-3);
+            EXPECT_LE(layout.barLabel.x + strlen(layout.barLabel.text) * labelWidth,
+                      HUD_HALF_EXTENT);
+        }
+        ASSERT_EQ(layout.northText, c.north != nullptr);
+        if (c.north != nullptr) {
+            EXPECT_STREQ(layout.northLabel.text, c.north);
+            EXPECT_LE(layout.northLabel.x + strlen(layout.northLabel.text) * labelWidth,
+                      HUD_HALF_EXTENT);
+            EXPECT_LE(layout.panelBox[0], layout.northLabel.x);
+        }
+        ASSERT_EQ(layout.arrow, c.arrow);
+        if (layout.bar) {
+            EXPECT_LE(layout.panelBox[0], layout.barLeft);
+        }
+        if (!c.arrow) continue;
+        double tailX, tailY, tipX, tipY, leftX, leftY, rightX, rightY;
+        pixels(layout.tail, c, &tailX, &tailY);
+        pixels(layout.tip, c, &tipX, &tipY);
+        pixels(layout.headLeft, c, &leftX, &leftY);
+        pixels(layout.headRight, c, &rightX, &rightY);
+        // The shaft points north in pixels, as long as on a square window of the same width.
+        const double length = std::hypot(tipX - tailX, tipY - tailY);
+        EXPECT_NEAR(length, NORTH_ARROW_LENGTH / (2.0 * HUD_HALF_EXTENT) * c.width, 1e-3);
+        EXPECT_NEAR((tipX - tailX) / length, c.aids.northX, 1e-5);
+        EXPECT_NEAR((tipY - tailY) / length, c.aids.northY, 1e-5);
+        // The head is symmetric about the shaft in pixels, and the "N" lies beyond the tip.
+        EXPECT_NEAR(std::hypot(leftX - tipX, leftY - tipY),
+                    std::hypot(rightX - tipX, rightY - tipY), 1e-3);
+        const float centre[2] = {layout.northLabel.x + labelWidth / 2.0f,
+                                 layout.northLabel.y + 50.0f * BAR_LABEL_SCALE};
+        double labelX, labelY;
+        pixels(centre, c, &labelX, &labelY);
+        EXPECT_GT((labelX - tipX) * c.aids.northX + (labelY - tipY) * c.aids.northY, 1.0);
+    }
 }
 
 class MapTest : public SceneTest {
@@ -211,8 +317,8 @@ TEST_F(MapTest, ScaleAtTheViewCentre) {
         return std::asin(200.0 * std::sin(t) / BODY_RADIUS) - t;
     };
     const int reach = WINDOW / 20;
-    const double globeMetres = 3397000.0 * (angleOf(320 + reach) - angleOf(320 - reach)) /
-                               (2 * reach);
+    const double globeMetres =
+        3397000.0 * (angleOf(320 + reach) - angleOf(320 - reach)) / (2 * reach);
     EXPECT_NEAR(centreMetresPerPixel(currentView(0, 0)) / globeMetres, 1.0, 5e-3);
     // Seen whole the rim is in view; close enough that the globe fills the window, it is not.
     EXPECT_TRUE(rimInView(currentView(0, 0)));
@@ -262,13 +368,49 @@ TEST_F(MapTest, TheGrabbedPointFollowsThePointerOverASphere) {
         std::vector<std::vector<int>> path;
     };
     const Case cases[] = {
-        {"whole globe", 72, 37, -180, 180, 90, -90, 30, -20, -200,
+        {"whole globe",
+         72,
+         37,
+         -180,
+         180,
+         90,
+         -90,
+         30,
+         -20,
+         -200,
          {{300, 310}, {310, 300}, {360, 280}, {420, 250}, {250, 400}, {320, 320}}},
-        {"over a pole", 72, 37, -180, 180, 90, -90, 0, -70, -200,
+        {"over a pole",
+         72,
+         37,
+         -180,
+         180,
+         90,
+         -90,
+         0,
+         -70,
+         -200,
          {{320, 260}, {320, 300}, {320, 380}, {330, 420}}},
-        {"close in", 72, 37, -180, 180, 90, -90, 100, 10, -70,
+        {"close in",
+         72,
+         37,
+         -180,
+         180,
+         90,
+         -90,
+         100,
+         10,
+         -70,
          {{100, 500}, {200, 420}, {400, 300}, {600, 100}}},
-        {"part of a sphere", 30, 24, -40, 80, 60, -30, 20, -15, -200,
+        {"part of a sphere",
+         30,
+         24,
+         -40,
+         80,
+         60,
+         -30,
+         20,
+         -15,
+         -200,
          {{320, 320}, {280, 330}, {240, 350}}},
     };
     for (const Case& c : cases) {
