@@ -367,12 +367,15 @@ void onKey(unsigned char key, int, int) {
     }
 }
 
+void onShiftSpecialKey(int key, int x, int y) {
+    if (!panKey(key)) onSpecialKey(key, x, y);
+}
+
 void onSpecialKey(int key, int, int) {
     if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F12) {
         flyToLandmark(key);
         return;
     }
-    if ((glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0 && panKey(key)) return;
     switch (key) {
         case GLUT_KEY_UP:
             zoomStep(true);

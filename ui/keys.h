@@ -14,3 +14,5 @@ void zoomStep(bool nearer);
 
 void onKey(unsigned char key, int x, int y);
 void onSpecialKey(int key, int x, int y);
+// A special key with Shift held: the arrows pan, the other keys act as without it.
+void onShiftSpecialKey(int key, int x, int y);

@@ -21,28 +21,16 @@ void pointerAt(int x, int y) {
     viewer.pointerInWindow = true;
 }
 
-// Shift + left drag pans as on a map; the left drag alone turns the body.
-void leftButton(int state, int x, int y) {
-    if (state == GLUT_DOWN) {
-        if ((glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0) {
-            pointerAt(x, y);
-            beginPan(x, y);
-        } else {
-            beginObjectDrag(x, y, glutGet(GLUT_ELAPSED_TIME));
-        }
-    }
-    if (state == GLUT_UP) {
-        endPan();
-        endObjectDrag(glutGet(GLUT_ELAPSED_TIME));
-    }
-}
-
 }  // namespace
 
 void onMouse(int button, int state, int x, int y) {
     viewer.flyFrames = 0;
     if (button == GLUT_LEFT_BUTTON) {
-        leftButton(state, x, y);
+        if (state == GLUT_DOWN) beginObjectDrag(x, y, glutGet(GLUT_ELAPSED_TIME));
+        if (state == GLUT_UP) {
+            endPan();
+            endObjectDrag(glutGet(GLUT_ELAPSED_TIME));
+        }
     } else if (button == GLUT_RIGHT_BUTTON) {
         if (state == GLUT_DOWN) beginLightDrag(x, y, glutGet(GLUT_ELAPSED_TIME));
         if (state == GLUT_UP) endLightDrag(glutGet(GLUT_ELAPSED_TIME));
@@ -58,6 +46,16 @@ void onMouse(int button, int state, int x, int y) {
         // A turn of the wheel comes as a press and a release: one step for the pair.
         zoomStep(button == WHEEL_UP_BUTTON);
     }
+}
+
+void onShiftMouse(int button, int state, int x, int y) {
+    if (button != GLUT_LEFT_BUTTON || state != GLUT_DOWN) {
+        onMouse(button, state, x, y);
+        return;
+    }
+    viewer.flyFrames = 0;
+    pointerAt(x, y);
+    beginPan(x, y);
 }
 
 void onWheel(int, int direction, int, int) {

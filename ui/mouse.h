@@ -6,6 +6,8 @@
 #pragma once
 
 void onMouse(int button, int state, int x, int y);
+// A button with Shift held: a left press starts a pan, anything else acts as without it.
+void onShiftMouse(int button, int state, int x, int y);
 void onMotion(int x, int y);
 
 // freeglut's wheel callback: a step nearer for each turn away from the user (direction 1), a
