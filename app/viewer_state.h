@@ -271,6 +271,9 @@ struct ViewerState {
     MapAids mapAids;          // refreshed by ui/map_aids as a HUD frame finds the view changed
     ReadoutView mapAidsView;  // the view they were taken for
     bool mapAidsTaken;
+    // Benchmark hook: the HUD leaves out the scale bar, the north arrow, the legend's units and
+    // its NoData swatch, for the frame the one with them is measured against.
+    bool hudWithoutMapAids;
     bool profileBuilt;  // the profile holds the markers below
     int profileCol[2];
     int profileRow[2];

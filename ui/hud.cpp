@@ -134,9 +134,9 @@ void layoutColourBar(HudLayout* layout, float centre) {
                                   (viewer.colourHigh - viewer.colourMid) * 0.25f * j);
             label.y = (16.0f * j - 81.0f) / 128.0f - 0.01f;
         }
-        snprintf(label.text, sizeof label.text, "%dm", value);
+        snprintf(label.text, sizeof label.text, viewer.hudWithoutMapAids ? "%d" : "%dm", value);
     }
-    if (viewer.noDataPoints > 0) {
+    if (viewer.noDataPoints > 0 && !viewer.hudWithoutMapAids) {
         layout->noDataSwatch = true;
         layout->noDataLabel.x = -1.1f;
         layout->noDataLabel.y = SWATCH_BOTTOM + 0.01f;
@@ -492,6 +492,10 @@ void drawHud() {
     }
     if (layout.cross) drawCross();
     if (layout.colourBar) drawColourBar(layout);
+    if (viewer.hudWithoutMapAids) {
+        glPopMatrix();
+        return;
+    }
     refreshMapAids();
     MapAidsLayout aids;
     layoutMapAids(viewer.mapAids, viewer.trackballWidth, viewer.trackballHeight, &aids);

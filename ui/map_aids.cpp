@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/grid.h"
 #include "data/scene.h"
 #include "mesh/geo.h"
 #include "ui/hud.h"
@@ -78,23 +79,51 @@ void layoutNorthArrow(const MapAids& aids, int width, int height, MapAidsLayout*
             layout->tip[1] + uy * NORTH_LABEL_GAP - LABEL_HEIGHT / 2.0f, "N");
 }
 
-// Pixels either side of the centre measured across: a twentieth of the window each way,
-// wide enough that the relief under two pixels does not decide the scale.
+// Pixels either side of the centre measured across: a twentieth of the window each way.
 constexpr int MEASURE_SHARE = 20;
 
-// The geographic position of the terrain under pixel (x, y) of the view.
-bool groundAt(ReadoutView view, int x, int y, double* lng, double* lat) {
-    view.x = x;
-    view.y = y;
-    double o[3];
-    double d[3];
-    pixelRay(view, o, d);
-    double col = 0.0;
-    double row = 0.0;
-    double depth = 0.0;
-    if (!castTerrainRay(o, d, &col, &row, &depth)) return false;
-    *lng = gridLongitude(col);
-    *lat = gridLatitude(row);
+// Where the ray meets the surface through the terrain point c: the sphere of c's distance
+// from the body's centre, or on a patch the plane of c's height. False when it passes by.
+bool surfaceThrough(const double c[3], const double o[3], const double d[3], double p[3]) {
+    double t = 0.0;
+    if (viewer.sphereFlag == 1) {
+        double t0 = 0.0;
+        double t1 = 0.0;
+        const double radius = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        if (!raySphere(o, d, radius, &t0, &t1) || t1 <= 0.0) return false;
+        t = t0 > 0.0 ? t0 : t1;
+    } else {
+        if (d[2] == 0.0) return false;
+        t = (c[2] - o[2]) / d[2];
+        if (t <= 0.0) return false;
+    }
+    for (int k = 0; k < 3; k++)
+        p[k] = o[k] + t * d[k];
+    return true;
+}
+
+// The drawn terrain the ray meets, found without walking the mesh, which is dear where rays
+// graze it or run round a pole and would be paid in every frame of a turn: the ray meets the
+// datum (the sphere of the body's radius, or the patch's plane), and the drawn point of the
+// grid there gives the height of the surface the ray then meets. Its grid position, and the
+// point; false off the grid.
+bool drawnSurfaceAt(const double o[3], const double d[3], double* col, double* row,
+                    double point[3]) {
+    const double datum[3] = {0.0, 0.0, viewer.sphereFlag == 1 ? BODY_RADIUS : 0.0};
+    double onDatum[3];
+    if (!surfaceThrough(datum, o, d, onDatum)) return false;
+    groundGridPosition(onDatum, col, row);
+    const int c = static_cast<int>(std::lround(*col));
+    const int r = static_cast<int>(std::lround(*row));
+    const bool wraps = viewer.wholeGlobe;
+    if (r < 0 || r >= viewer.gridRows || c < 0 || c > viewer.gridCols ||
+        (c == viewer.gridCols && !wraps)) {
+        return false;
+    }
+    const Position& drawn = positions[cellIndex(c % viewer.gridCols, r)];
+    const double through[3] = {drawn.x, drawn.y, drawn.z};
+    if (!surfaceThrough(through, o, d, point)) return false;
+    groundGridPosition(point, col, row);
     return true;
 }
 
@@ -128,23 +157,34 @@ void formatGroundLength(double metres, char* text, int cap) {
 }
 
 double centreMetresPerPixel(const ReadoutView& view) {
-    const int x = view.width / 2;
-    const int y = view.height / 2;
+    ReadoutView at = view;
+    at.x = view.width / 2;
+    at.y = view.height / 2;
+    double o[3];
+    double d[3];
+    pixelRay(at, o, d);
+    double col = 0.0;
+    double row = 0.0;
+    double centre[3];
+    if (!drawnSurfaceAt(o, d, &col, &row, centre)) return 0.0;
+    double lng[3] = {0.0, gridLongitude(col), 0.0};
+    double lat[3] = {0.0, gridLatitude(row), 0.0};
+    bool hit[3] = {false, true, false};
     const int reach = std::max(view.width / MEASURE_SHARE, 1);
-    double lng[3];
-    double lat[3];
-    bool hit[3];
-    for (int i = 0; i < 3; i++)
-        hit[i] = groundAt(view, x + (i - 1) * reach, y, &lng[i], &lat[i]);
-    // Both sides, or else the centre and the side that shows terrain.
-    int a = 0;
-    int b = 2;
-    if (!hit[0] || !hit[2]) {
-        if (!hit[1]) return 0.0;
-        a = hit[0] ? 0 : 1;
-        b = hit[2] ? 2 : 1;
-        if (a == b) return 0.0;
+    for (int i = 0; i < 3; i += 2) {
+        at.x = view.width / 2 + (i - 1) * reach;
+        pixelRay(at, o, d);
+        double p[3];
+        if (!surfaceThrough(centre, o, d, p)) continue;
+        groundGridPosition(p, &col, &row);
+        lng[i] = gridLongitude(col);
+        lat[i] = gridLatitude(row);
+        hit[i] = true;
     }
+    // Both sides, or else the centre and the side on the surface.
+    const int a = hit[0] ? 0 : 1;
+    const int b = hit[2] ? 2 : 1;
+    if (a == b) return 0.0;
     double half = 0.0;
     const double km = markerDistance(lng[a], lat[a], lng[b], lat[b], &half);
     return km * 1000.0 / ((b - a) * reach);
