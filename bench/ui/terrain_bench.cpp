@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,8 @@ void BM_PanMotion(benchmark::State& state) {
     useRegistration(false);
     setWindowAndView(30.0f, static_cast<float>(state.range(1)), -200.0f);
     const double radius = static_cast<double>(state.range(0));
+    const float start[3] = {viewer.objectTrackball.matrix[0], viewer.objectTrackball.matrix[1],
+                            viewer.objectTrackball.matrix[2]};
     silenceStdout();
     beginPan(320, 320);
     restoreStdout();
@@ -111,6 +114,13 @@ void BM_PanMotion(benchmark::State& state) {
                  320 + static_cast<int>(radius * std::sin(angle)));
     }
     benchmark::DoNotOptimize(viewer.objectTrackball.matrix);
+    // The drag was live: the body turned with the pointer (degrees of the view's x axis).
+    state.counters["turnedDeg"] =
+        std::acos(std::clamp(static_cast<double>(viewer.objectTrackball.matrix[0]) * start[0] +
+                                 viewer.objectTrackball.matrix[1] * start[1] +
+                                 viewer.objectTrackball.matrix[2] * start[2],
+                             -1.0, 1.0)) *
+        180.0 / M_PI;
     silenceStdout();
     endPan();
     restoreStdout();
