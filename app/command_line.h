@@ -4,7 +4,7 @@
 // and reorders argv.
 #pragma once
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "tools/import_dem/import_options.h"
 
 enum class CommandAction {

@@ -6,7 +6,7 @@
 // Writes the file and level fields of `viewer` and, through the load, everything it shows.
 #pragma once
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "ui/view_region.h"
 
 // A part of a sphere at least this wide (degrees of arc, either way) stays a sphere when looked

@@ -18,11 +18,11 @@
 
 #include "app/command_line.h"
 #include "app/detail.h"
-#include "app/platform.h"
 #include "app/startup.h"
 #include "app/user_folders.h"
 #include "app/version.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/default_settings.h"
 #include "data/file_stamps.h"
 #include "tools/import_dem/dem_files.h"

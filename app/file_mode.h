@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "tools/import_dem/import_options.h"
 
 // The whole import of one raster; main hands in the importer's, so that this module needs no

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "render/cull.h"
 #include "render/frame.h"
 #include "render/trackball.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace {
 

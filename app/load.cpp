@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console.h"
-#include "app/platform.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/console.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/cull_table.h"
 #include "data/description.h"

@@ -1,8 +1,8 @@
 #include "app/file_mode.h"
 #include "app/import_call.h"
-#include "app/platform.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 
 int main(int argc, char** argv) {
     secureStandardStreams();

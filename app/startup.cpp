@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/console.h"
 #include "app/frame_loop.h"
 #include "app/load.h"
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/console.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/launch.h"
 #include "data/loader.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/texture_map.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/contours.h"
 #include "data/grid.h"
 #include "data/launch.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console.h"
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/console.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 
 static_assert(sizeof(cullTable) == 619164, "the cull table file is read straight into the table");
 static_assert(CULL_GROUPS * CULL_GROUP_COLUMNS == MAX_GRID, "the groups cover every column");

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/console.h"
-#include "app/viewer_state.h"
+#include "base/console.h"
+#include "base/viewer_state.h"
 #include "data/bmp.h"
 #include "data/grid.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/launch.h"
 #include "data/scene.h"

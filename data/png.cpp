@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace {
 

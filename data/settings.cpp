@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/console.h"
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/console.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstring>
 
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 
 static constexpr char SHOT_NAME_PREFIX[] = "Ulvaro";
 

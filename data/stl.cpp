@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/platform.h"
+#include "base/platform.h"
 
 static_assert(textureMapSize(1404, 1404) == 5913648, "a full-size globe's map");
 

@@ -3,7 +3,7 @@
 // table holds, a strip that is drawn starts and ends inside its list.
 #include <cstring>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/cull_table.h"
 #include "data/grid.h"
 #include "fuzz/fuzz_support.h"

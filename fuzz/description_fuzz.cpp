@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "app/load.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
 #include "data/grid.h"

@@ -7,7 +7,7 @@
 
 #include "app/load.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/description.h"
 #include "data/grid.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/launch.h"
 

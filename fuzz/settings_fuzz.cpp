@@ -1,6 +1,6 @@
 // The settings file, read as the loader reads it, then the user scale it fills spread over the
 // colour ramp and used to colour a small grid, as the 9 key does.
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/grid.h"
 #include "data/launch.h"

@@ -1,6 +1,6 @@
 // The texture map loader on the dataset's ".raw" colour file, with contours on or off. The first
 // three input bytes choose the grid, the contours and their interval; the rest is the file.
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/contours.h"
 #include "data/grid.h"
 #include "fuzz/fuzz_support.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/loader.h"
 
 namespace {

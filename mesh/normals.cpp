@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/console.h"
-#include "app/viewer_state.h"
+#include "base/console.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "mesh/vertices.h"
 

@@ -1,6 +1,6 @@
 #include "mesh/strips.h"
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "mesh/geo.h"
 
 alignas(HUGE_PAGE_BYTES) uint32_t stripIndices[STRIP_ROWS][STRIP_ENTRIES];

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/console.h"
-#include "app/viewer_state.h"
+#include "base/console.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/scene.h"
 #include "mesh/geo.h"

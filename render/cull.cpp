@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "mesh/strips.h"
 
 CulledStrip culledStrips[CULLED_STRIP_CAP];

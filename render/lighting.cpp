@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 
 void enableLighting() {
     glEnable(GL_LIGHTING);

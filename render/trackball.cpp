@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "mesh/geo.h"
 #include "mesh/strips.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/cull_table.h"
 #include "data/grid.h"
 #include "mesh/strips.h"

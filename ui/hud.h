@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "render/frame.h"
 
 // The HUD is drawn this far in front of the eye through the square frustum the window starts

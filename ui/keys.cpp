@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console.h"
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/console.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "colour/contours.h"
 #include "colour/scales.h"
 #include "data/loader.h"

@@ -3,7 +3,7 @@
 // view and the drawn terrain, without drawing; reads the view, the grid and the body's radius.
 #pragma once
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "ui/hud.h"
 
 // The bar is about this share of the window's width.

@@ -1,6 +1,6 @@
 #include "ui/markers.h"
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/grid.h"
 #include "ui/readout.h"

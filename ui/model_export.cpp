@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/platform.h"
 #include "app/version.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/glb.h"
 #include "data/stl.h"
 #include "mesh/model.h"

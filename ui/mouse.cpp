@@ -2,7 +2,7 @@
 
 #include <GL/freeglut.h>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "render/trackball.h"
 #include "ui/keys.h"
 #include "ui/markers.h"

@@ -5,9 +5,9 @@
 // positions, the grid, the projection and the body rotation; writes nothing.
 #pragma once
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 
-// The reading itself is a PointerReading (app/viewer_state.h), where the HUD keeps the last one.
+// The reading itself is a PointerReading (base/viewer_state.h), where the HUD keeps the last one.
 
 // The view of the window as it stands, with the pointer at window pixel (x, y).
 ReadoutView currentView(int x, int y);

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/png.h"
 #include "data/profile_csv.h"

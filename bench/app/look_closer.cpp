@@ -12,9 +12,9 @@
 #include "app/file_mode.h"
 #include "app/import_call.h"
 #include "app/load.h"
-#include "app/platform.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "render/frame.h"
 #include "render/trackball.h"
 

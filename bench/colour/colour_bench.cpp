@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/contours.h"
 #include "colour/scales.h"
 #include "data/grid.h"

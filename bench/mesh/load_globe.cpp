@@ -7,9 +7,9 @@
 #include <ctime>
 
 #include "app/load.h"
-#include "app/platform.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "synthetic_globe.h"
 
 namespace {

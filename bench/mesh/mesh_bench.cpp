@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/load.h"
-#include "app/platform.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "bench/quiet_stdout.h"
 #include "data/heights.h"
 #include "mesh/normals.h"

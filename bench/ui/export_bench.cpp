@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "bench/mesh/synthetic_globe.h"
 #include "bench/quiet_stdout.h"
 #include "mesh/model.h"

@@ -27,7 +27,7 @@
 #include "app/frame_loop.h"
 #include "app/load.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "bench/quiet_stdout.h"
 #include "data/default_settings.h"
 #include "data/description.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/contours.h"
 #include "colour/scales.h"
 #include "data/grid.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/grid.h"
 #include "data/loader.h"

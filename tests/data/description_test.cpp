@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/loader.h"
 

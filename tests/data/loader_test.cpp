@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/loader.h"

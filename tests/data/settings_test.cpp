@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "colour/scales.h"
 #include "data/settings.h"
 

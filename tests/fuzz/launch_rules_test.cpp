@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/loader.h"
 #include "render/cull.h"
 

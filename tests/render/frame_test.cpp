@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/frame.h"

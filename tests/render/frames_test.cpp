@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/frame_loop.h"
-#include "app/platform.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/cull_table.h"
 #include "data/description.h"
 #include "data/grid.h"

@@ -9,7 +9,7 @@
 
 #include "app/frame_loop.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/cull.h"

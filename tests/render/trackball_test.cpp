@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/loader.h"
 #include "mesh/strips.h"
 #include "render/trackball.h"

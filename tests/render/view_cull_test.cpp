@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/cull_table.h"
 #include "data/description.h"
 #include "data/grid.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "mesh/strips.h"
 #include "render/frame.h"

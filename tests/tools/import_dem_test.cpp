@@ -14,9 +14,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/platform.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/launch.h"
 #include "data/loader.h"

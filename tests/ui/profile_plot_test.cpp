@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/description.h"
 #include "ui/help.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/loader.h"
 

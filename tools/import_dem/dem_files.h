@@ -1,5 +1,5 @@
 // The importer's inputs must be regular files, opened without waiting on a FIFO or a device.
-// Its outputs go through replaceFile (app/platform), so a link planted at a name is replaced,
+// Its outputs go through replaceFile (base/platform), so a link planted at a name is replaced,
 // never followed.
 #pragma once
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/scene.h"
 
 float importValues[IMPORT_POINTS];

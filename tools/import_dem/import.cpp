@@ -17,8 +17,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/file_stamps.h"
 #include "data/heights.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/platform.h"
 #include "app/version.h"
+#include "base/platform.h"
 #include "tools/import_dem/import.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "mesh/geo.h"
 #include "mesh/strips.h"

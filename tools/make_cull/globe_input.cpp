@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "app/console.h"
-#include "app/platform.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/console.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/description.h"
 #include "data/grid.h"
 #include "data/heights.h"

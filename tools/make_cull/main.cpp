@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "app/platform.h"
 #include "app/startup.h"
 #include "app/version.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 #include "data/cull_table.h"
 #include "data/loader.h"
 #include "mesh/strips.h"

@@ -22,7 +22,7 @@
 
 #include "app/load.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/grid.h"
 #include "data/launch.h"
 #include "data/loader.h"

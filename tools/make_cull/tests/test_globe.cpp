@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/viewer_state.h"
+#include "base/viewer_state.h"
 #include "data/default_settings.h"
 #include "data/description.h"
 #include "data/grid.h"

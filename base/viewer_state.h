@@ -145,7 +145,7 @@ struct ViewerState {
     DetailLevel levels[MAX_DETAIL_LEVELS];  // levels[levelCount - 1] is the one shown
     int levelCount;                         // 1 for the file as it was opened
 
-    // --- Console (app/console): the spinner, stepped and ended only through its helpers. ---
+    // --- Console (base/console): the spinner, stepped and ended only through its helpers. ---
     int progressCount;  // console spinner steps since the last reset
 
     // --- Datasets (data/): written by the readers and the loader's steps, during the load. ---

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/console.h"
-#include "app/platform.h"
 #include "app/startup.h"
-#include "app/viewer_state.h"
+#include "base/console.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "app/console.h"
+#include "base/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/platform.h"
-#include "app/viewer_state.h"
+#include "base/platform.h"
+#include "base/viewer_state.h"
 
 void showProgress() {
     static const char* const spinner[4] = {"/\b", "-\b", "\\\b", "|\b"};
