@@ -1,6 +1,5 @@
 #include "data/png.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -16,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/folder_names.h"
+
 namespace {
 
 class PngTest : public ::testing::Test {
@@ -27,17 +28,7 @@ class PngTest : public ::testing::Test {
     }
     void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
 
-    std::vector<std::string> listing() const {
-        std::vector<std::string> names;
-        DIR* d = opendir(dir.c_str());
-        while (dirent* e = readdir(d)) {
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        }
-        closedir(d);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() const { return folderNames(dir); }
 
     std::string dir;
 };
