@@ -8,7 +8,6 @@
 #include "base/viewer_state.h"
 #include "render/cull.h"
 #include "render/frame.h"
-#include "render/trackball.h"
 #include "ui/hud.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
@@ -25,18 +24,12 @@ void displayFrame() {
     if (viewer.quietFrames && !viewer.framesRunning && viewer.framesCounted > 0.0)
         restartRates(wholeSeconds());
     float drawnProjection[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, drawnProjection);
+    readProjection(drawnProjection);
     stepLodCountdown();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glPushMatrix();
-    applyLightRotation();
-    applyObjectRotation();
+    clearFrame();
     // A jump turns the view after this frame is drawn: the next frame shows it.
     const bool jumped = viewer.flyFrames > 0;
-    stepFlyTo();
-    chooseCullSlice();
-    drawCulledStrips();
-    glPopMatrix();
+    drawTerrain();
     if (viewer.hudMode > 0) drawHud();
     drawTerrainOverlay();
     loadTerrainProjection();
@@ -49,7 +42,7 @@ void displayFrame() {
     buildCullBounds();
     // A zoom or a reset of the view takes effect on the projection only from the next frame.
     float projection[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    readProjection(projection);
     const bool projectionChanged = memcmp(projection, drawnProjection, sizeof projection) != 0;
     viewer.framesRunning = !viewer.quietFrames || jumped || projectionChanged || framesMove();
     if (viewer.framesRunning) glutPostRedisplay();

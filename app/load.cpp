@@ -1,7 +1,5 @@
 #include "app/load.h"
 
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +16,7 @@
 #include "data/settings.h"
 #include "mesh/normals.h"
 #include "mesh/strips.h"
+#include "render/gl_state.h"
 #include "render/trackball.h"
 #include "render/view_bounds.h"
 
@@ -105,14 +104,6 @@ void readDataset(const char* heightPath) {
     readSettings(colourScales[8].colour);
     loadTerrain(heightPath, true);
     printKeyList();
-}
-
-void applyDatasetGlState() {
-    glClearColor(viewer.backgroundColour[0], viewer.backgroundColour[1], viewer.backgroundColour[2],
-                 0.0f);
-    // Specular light stays off until the S key.
-    static const float specularOff[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specularOff);
 }
 
 void loadDataset(const char* heightPath) {

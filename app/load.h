@@ -3,16 +3,12 @@
 #pragma once
 
 // The whole load sequence for the height file at heightPath: readDataset, then
-// applyDatasetGlState.
+// applyDatasetGlState (render/gl_state).
 void loadDataset(const char* heightPath);
 
 // The load sequence without an OpenGL call: banner, settings, the terrain, the key list. Runs
 // on a thread of its own while start-up opens the window.
 void readDataset(const char* heightPath);
-
-// What the load gives OpenGL: the settings' background as the clear colour (black, OpenGL's
-// own, without the file), and specular light off. Needs the window's context.
-void applyDatasetGlState();
 
 // The terrain of the dataset the paths name, with no window and no OpenGL call: description,
 // the loader's start values and the body preset, colour ramp, the cull table (when

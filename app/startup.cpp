@@ -17,6 +17,7 @@
 #include "data/loader.h"
 #include "data/settings.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
 #include "render/trackball.h"
 #include "ui/keys.h"
 #include "ui/model_export.h"
@@ -90,45 +91,12 @@ void buildDatasetPaths() {
     joinPath(viewer.cullPath, viewer.dataDir, "Mars.cul", "");
 }
 
-void initGlState() {
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_COLOR_MATERIAL);
-    glEnable(GL_DEPTH_TEST);
-    glCullFace(GL_FRONT);
-    glEnable(GL_CULL_FACE);
-    viewer.lightPosition[0] = 0.0f;
-    viewer.lightPosition[1] = 0.0f;
-    viewer.lightPosition[2] = 100.0f;
-    viewer.lightPosition[3] = 0.0f;
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    initRotation();
-    glLightfv(GL_LIGHT0, GL_POSITION, viewer.lightPosition);
-    static const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
-    // Outside OpenGL's 0..128: rejected, so the default exponent 0 stays in force.
-    static const float shininess[1] = {150.0f};
-    glMaterialfv(GL_FRONT, GL_SHININESS, shininess);
-    glShadeModel(GL_SMOOTH);
-}
-
 void openWindow() {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(WINDOW_SIZE, WINDOW_SIZE);
     glutInitWindowPosition(WINDOW_X, WINDOW_Y);
     glutCreateWindow(WINDOW_TITLE);
     initGlState();
-}
-
-void bindGridArrays() {
-    glVertexPointer(3, GL_FLOAT, 0, positions);
-    glNormalPointer(GL_SHORT, sizeof(HeightCell), cells);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
 }
 
 void exportWithoutWindow() {

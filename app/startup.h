@@ -31,14 +31,8 @@ void buildPaths();
 // the launch fields, for a dataset shown in place of another.
 void buildDatasetPaths();
 
-// The fixed OpenGL state; called once, right after the window is created.
-void initGlState();
-
 // The double-buffered RGB window with a depth buffer, then the fixed OpenGL state.
 void openWindow();
-
-// Points the OpenGL vertex, normal and colour arrays at the grid store; they never move.
-void bindGridArrays();
 
 // The whole program for --export: the terrain loaded with no window and no OpenGL, the model
 // written to exportPath, then the end of the process, with status 0 only when it is written.

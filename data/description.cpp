@@ -12,11 +12,11 @@
 #include "base/console.h"
 #include "base/platform.h"
 #include "base/viewer_state.h"
+#include "data/scene.h"
 
 namespace {
 
 // The Mars radius distances were measured on before descriptions could name a body's.
-constexpr double DEFAULT_RADIUS_KM = 3397.0;
 // How far an exact bound may lie outside the whole-degree line that rounds it outward.
 constexpr double BOUND_SLACK_DEGREES = 1.0;
 

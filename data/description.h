@@ -48,5 +48,6 @@ void setCellArea(double west, double east, double north, double south);
 
 // Prints its line, reads descriptionPath and checks it; any problem is a fatal error, and an
 // unknown extras name a warning. Sets the area, the exact bounds (the whole degrees without
-// extras) and cellCentres, bodyRadiusKm (3397 without a radius) and the NoData declaration.
+// extras) and cellCentres, bodyRadiusKm (DEFAULT_RADIUS_KM without a radius) and the NoData
+// declaration.
 void readDescription();

@@ -34,21 +34,15 @@ bool isWholeGlobe() {
     return height == 180 && width == 360 && viewer.sphereFlag == 1;
 }
 
+const BodyPreset BODY_PRESETS[BODY_PRESET_COUNT] = {
+    {"Earth", 4.0f, 0, 2, -1},
+    {"Mars", 2.0f, 0, 1, -1},
+    {"Venus", 2.0f, 0, 2, 1},
+    {"Lunar", 2.0f, 1, 3, 1},
+};
+
 void applyBodyPreset() {
-    struct Preset {
-        const char* name;
-        float normalFactor;
-        int directionalLight;
-        int resolution;
-        int colourScale;  // -1 leaves the scale as it is
-    };
-    static const Preset presets[] = {
-        {"Earth", 4.0f, 0, 2, -1},
-        {"Mars", 2.0f, 0, 1, -1},
-        {"Venus", 2.0f, 0, 2, 1},
-        {"Lunar", 2.0f, 1, 3, 1},
-    };
-    for (const Preset& preset : presets) {
+    for (const BodyPreset& preset : BODY_PRESETS) {
         if (strcmp(viewer.bodyName, preset.name) != 0) continue;
         viewer.normalFactor = preset.normalFactor;
         viewer.directionalLight = preset.directionalLight;
@@ -73,7 +67,8 @@ float verticalScaleFor(double range) {
     }
     const long long span = static_cast<long long>(viewer.areaNorth) - viewer.areaSouth;
     const double perDegree = range / static_cast<double>(span * 58900);
-    const double size = viewer.sphereFlag == 1 ? static_cast<double>(span) * 0.7853981635 : 100.0;
+    const double size =
+        viewer.sphereFlag == 1 ? static_cast<double>(span) * 0.7853981635 : PATCH_SIZE;
     return static_cast<float>(viewer.exaggeration * perDegree * size);
 }
 

@@ -8,6 +8,17 @@ void setLoadStartValues();
 // The area spans 360 by 180 degrees and the sphere flag is set.
 bool isWholeGlobe();
 
+// What a body's preset sets when bodyName names it exactly.
+struct BodyPreset {
+    const char* name;
+    float normalFactor;
+    int directionalLight;
+    int resolution;
+    int colourScale;  // -1 leaves the scale as it is
+};
+constexpr int BODY_PRESET_COUNT = 4;
+extern const BodyPreset BODY_PRESETS[BODY_PRESET_COUNT];
+
 // Sets normalFactor, directionalLight, resolution and colourScale from bodyName.
 void applyBodyPreset();
 

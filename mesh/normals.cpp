@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int PROGRESS_COLUMNS = 100;
-
 // Three-float vectors of one grid column, one component per array so that the loops over a
 // column run in vector registers.
 struct ColumnVectors {
@@ -107,7 +105,7 @@ void buildNarrowGrid() {
                 storeNormal(cells[cellIndex(col, row)], faces.x[k], faces.y[k], faces.z[k]);
             }
         }
-        if ((f + 1) % PROGRESS_COLUMNS == 0) showProgress();
+        if ((f + 1) % NORMAL_PROGRESS_COLUMNS == 0) showProgress();
     }
 }
 
@@ -150,7 +148,7 @@ void buildNormals() {
                 for (int r = 1; r < rows; r++)
                     copyNormal(cols - 2, r, cols - 1, r);
             }
-            if (i % PROGRESS_COLUMNS == 0) showProgress();
+            if (i % NORMAL_PROGRESS_COLUMNS == 0) showProgress();
         }
         for (int c = 0; c < cols; c++)
             copyNormal(c, 1, c, 0);

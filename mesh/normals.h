@@ -1,6 +1,9 @@
 // Surface normals from the vertex positions, on relief exaggerated by normalFactor.
 #pragma once
 
+// The progress spinner steps once every this many columns of a normal build.
+constexpr int NORMAL_PROGRESS_COLUMNS = 100;
+
 // Writes nx, ny, nz of every grid point from the current positions.
 void buildNormals();
 

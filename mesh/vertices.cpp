@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int PROGRESS_COLUMNS = 40;
-
 // Per-column and per-row terms of one build, so the point loop does no trigonometry.
 float columnU[MAX_GRID];
 float columnSin[MAX_GRID];
@@ -122,7 +120,7 @@ void buildVertexPositions(float factor) {
             }
         }
         storeColumn(&positions[cellIndex(col, 0)], rows);
-        if (col % PROGRESS_COLUMNS == 0) showProgress();
+        if (col % VERTEX_PROGRESS_COLUMNS == 0) showProgress();
     }
 #ifdef VERTICES_SSE2
     // Streamed stores are weakly ordered: make them visible before anything reads them.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/viewer_state.h"
+#include "data/scene.h"
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/trackball.h"
@@ -94,11 +95,38 @@ void loadTerrainProjection() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glFrustum(-viewer.frustumHalfWidth, viewer.frustumHalfWidth, -viewer.frustumHalfHeight,
-              viewer.frustumHalfHeight, 1.0, 400.0);
+              viewer.frustumHalfHeight, NEAR_PLANE, FAR_PLANE);
     // The camera distance and a patch's pan sit on the projection so the model-view matrix
     // stays a pure rotation that the view angles are read back from.
     glTranslatef(viewer.panX, viewer.panY, viewer.zoom);
     glMatrixMode(GL_MODELVIEW);
+}
+
+void loadHudProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // The HUD keeps the square frustum the window starts with, whatever the window's shape.
+    glFrustum(-FRUSTUM_HALF, FRUSTUM_HALF, -FRUSTUM_HALF, FRUSTUM_HALF, NEAR_PLANE, FAR_PLANE);
+    glTranslatef(0.0f, 0.0f, -HUD_DEPTH);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void readProjection(float matrix[16]) {
+    glGetFloatv(GL_PROJECTION_MATRIX, matrix);
+}
+
+void clearFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void drawTerrain() {
+    glPushMatrix();
+    applyLightRotation();
+    applyObjectRotation();
+    stepFlyTo();
+    chooseCullSlice();
+    drawCulledStrips();
+    glPopMatrix();
 }
 
 void onReshape(int width, int height) {

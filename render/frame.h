@@ -6,6 +6,10 @@
 // The half extent of the terrain frustum at the near plane, along the window's shorter side
 // after leaving full screen, along its longer side otherwise.
 constexpr float FRUSTUM_HALF = 0.245f;
+// The HUD is drawn this far in front of the eye through the square frustum the window starts
+// with: HUD units run from -HUD_HALF_EXTENT to HUD_HALF_EXTENT across and up the window.
+constexpr float HUD_DEPTH = 5.0f;
+constexpr float HUD_HALF_EXTENT = HUD_DEPTH * FRUSTUM_HALF;
 
 // GLUT reshape callback: viewport, frustum and the recorded windowed size.
 void onReshape(int width, int height);
@@ -35,6 +39,20 @@ void applyWindowSize(int width, int height);
 // Loads the frustum, the zoom and the pan onto the projection matrix and leaves model-view
 // mode set.
 void loadTerrainProjection();
+
+// The HUD's projection, with model-view mode set.
+void loadHudProjection();
+
+// The projection matrix in force, column-major.
+void readProjection(float matrix[16]);
+
+// Clears the colour and depth buffers for a new frame.
+void clearFrame();
+
+// The terrain of one frame under the model-view matrix in force: the light and the body turned
+// by their spins, one step of a landmark jump, the cull slice for the view, the culled strips
+// and the pole caps; the model-view matrix is left as it was.
+void drawTerrain();
 
 // The terrain frustum for a window of width x height after leaving full screen: the shorter
 // side gets FRUSTUM_HALF.

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "base/viewer_state.h"
+#include "data/scene.h"
 
 void enableLighting() {
     glEnable(GL_LIGHTING);
@@ -14,10 +15,16 @@ void disableLighting() {
     glDisableClientState(GL_NORMAL_ARRAY);
 }
 
+void setSpecular(bool on) {
+    static const float off[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    static const float level[4] = {SPECULAR_LEVEL, SPECULAR_LEVEL, SPECULAR_LEVEL, SPECULAR_LEVEL};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, on ? level : off);
+}
+
 void loadLightPosition() {
     viewer.lightPosition[0] = 0.0f;
     viewer.lightPosition[1] = 0.0f;
-    viewer.lightPosition[2] = 100.0f;
+    viewer.lightPosition[2] = LIGHT_DISTANCE;
     viewer.lightPosition[3] = viewer.directionalLight == 1 ? 0.8f : 0.0f;
     glLightfv(GL_LIGHT0, GL_POSITION, viewer.lightPosition);
 }

@@ -1,21 +1,17 @@
-// The "?" overlay: every key and mouse action of the viewer, one per entry, in two columns
-// over the middle of the HUD. The console's key list (K) is a separate, fixed text.
+// The "?" overlay: every key and mouse action of the viewer, one entry per row of the key table
+// that has help, in the table's order, in two columns over the middle of the HUD. The console's
+// key list (K) is a separate, fixed text.
 #pragma once
 
 #include "ui/hud.h"
 
-constexpr int HELP_ENTRY_COUNT = 30;
-constexpr int HELP_TEXT_CAP = HELP_ENTRY_COUNT + 1;
 // Smaller than the HUD's texts, so that the longest entry (about 3140 font units) fits in
 // half the window.
 constexpr float HELP_TEXT_SCALE = 0.0003f;
 
-extern const char* const HELP_ENTRIES[HELP_ENTRY_COUNT];
+// The entries of the key table that have help.
+int helpEntryCount();
 
-// The title and the entries, first column top to bottom, then the second.
-struct HelpLayout {
-    HudText texts[HELP_TEXT_CAP];  // white, at HELP_TEXT_SCALE
-    int textCount;
-};
-
-void layoutHelp(HelpLayout* layout);
+// The title, then the entries, first column top to bottom, then the second; white, at
+// HELP_TEXT_SCALE.
+void layoutHelp(HudTextList* texts);

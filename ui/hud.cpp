@@ -17,8 +17,10 @@
 #include "data/loader.h"
 #include "mesh/geo.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
 #include "render/lighting.h"
 #include "ui/map_aids.h"
+#include "ui/markers.h"
 
 namespace {
 
@@ -28,24 +30,8 @@ constexpr float COLUMN_X = -1.2f;
 constexpr float POSITION_X = -0.5f;
 // A digit of the stroke font, in HUD units at the text scale.
 constexpr float DIGIT_WIDTH = 104.76f * HUD_TEXT_SCALE;
-// From this distance up the HUD shows a tenth of a km.
-constexpr double TENTHS_FROM_KM = 10.0;
 // The see-through backing of the scale bar and the north arrow, the plot panel's colour.
 constexpr float MAP_AIDS_PANEL_COLOUR[4] = {0.05f, 0.05f, 0.1f, 0.6f};
-
-void addText(HudLayout* layout, float x, float y, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-
-void addText(HudLayout* layout, float x, float y, const char* format, ...) {
-    if (layout->textCount >= HUD_TEXT_CAP) return;
-    HudText& text = layout->texts[layout->textCount++];
-    text.x = x;
-    text.y = y;
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text.text, sizeof text.text, format, args);
-    va_end(args);
-}
 
 const char* resolutionText() {
     if (viewer.autoResolution) return "Res: Auto";
@@ -240,13 +226,10 @@ void drawColourBar(const HudLayout& layout) {
 void drawMapAids(const MapAidsLayout& aids) {
     if (!aids.panel) return;
     // Flat colours, and the strokes over the backing at its own depth.
-    const bool lit = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
+    const bool lit = beginFlatDrawing();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4fv(MAP_AIDS_PANEL_COLOUR);
-    // Clockwise, as the HUD's faces face the eye.
     glBegin(GL_QUADS);
     glVertex2f(aids.panelBox[0], aids.panelBox[1]);
     glVertex2f(aids.panelBox[0], aids.panelBox[3]);
@@ -278,11 +261,29 @@ void drawMapAids(const MapAidsLayout& aids) {
     if (aids.northText) {
         drawStrokeText(aids.northLabel.x, aids.northLabel.y, aids.northLabel.text, BAR_LABEL_SCALE);
     }
-    glEnable(GL_DEPTH_TEST);
-    if (lit) glEnable(GL_LIGHTING);
+    endFlatDrawing(lit);
 }
 
 }  // namespace
+
+void clearTexts(HudTextList* list) {
+    list->textCount = 0;
+    list->dropped = 0;
+}
+
+void addText(HudTextList* list, float x, float y, const char* format, ...) {
+    if (list->textCount >= HUD_TEXT_CAP) {
+        list->dropped++;
+        return;
+    }
+    HudText& text = list->texts[list->textCount++];
+    text.x = x;
+    text.y = y;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text.text, sizeof text.text, format, args);
+    va_end(args);
+}
 
 void updateRates(long now) {
     viewer.framesCounted += 1.0;
@@ -301,48 +302,6 @@ void restartRates(long now) {
     viewer.framesAtUpdate = viewer.framesCounted;
     viewer.trianglesDrawn = 0;
     viewer.lastUpdateSeconds = static_cast<double>(now);
-}
-
-void markerPosition(int k, double* lng, double* lat) {
-    *lng = gridLongitude(viewer.markerCol[k]);
-    *lat = gridLatitude(viewer.markerRow[k]);
-}
-
-bool markerHasData(int k) {
-    return !viewer.noDataSet ||
-           noDataCells[cellIndex(viewer.markerCol[k], viewer.markerRow[k])] == 0;
-}
-
-int markerHeight(int k) {
-    return sourceHeights[cellIndex(viewer.markerCol[k], viewer.markerRow[k])];
-}
-
-double markerDistance(double lng1, double lat1, double lng2, double lat2, double* a) {
-    const double x1 = lng1 * RADIANS_PER_DEGREE;
-    const double y1 = lat1 * RADIANS_PER_DEGREE;
-    const double x2 = lng2 * RADIANS_PER_DEGREE;
-    const double y2 = lat2 * RADIANS_PER_DEGREE;
-    const double dLat = std::sin((y2 - y1) / 2.0);
-    const double dLng = std::sin((x2 - x1) / 2.0);
-    const double half =
-        std::clamp(std::sqrt(dLat * dLat + std::cos(y1) * std::cos(y2) * dLng * dLng), -1.0, 1.0);
-    *a = half;
-    // The mean diameter: 2 x 3397 km, Mars's, unless the description names the body's radius.
-    return std::asin(half) * 2.0 * viewer.bodyRadiusKm;
-}
-
-int distanceDecimals(double km) {
-    if (km >= TENTHS_FROM_KM) return 1;
-    const double spacing = gridSpacingKm();
-    if (!(spacing > 0.0) || !std::isfinite(spacing)) return 2;
-    // A tenth of the spacing in the last decimal.
-    const int decimals = static_cast<int>(std::ceil(-std::log10(spacing) - 1e-9)) + 1;
-    return std::clamp(decimals, 2, 6);
-}
-
-float markerGradient(int heightDiff, double distance, double a) {
-    const double ratio = a == 0.0 ? 999999.0 : heightDiff / (distance * 1000.0);
-    return static_cast<float>(std::fabs(std::atan(ratio)) * 180.0 * INV_PI);
 }
 
 // The grid point facing the viewer. Without cell centres, the one the view angles truncate to,
@@ -410,7 +369,7 @@ float colourBarPosition(float height) {
 }
 
 void layoutHud(HudLayout* layout) {
-    layout->textCount = 0;
+    clearTexts(layout);
     layout->cross = false;
     layout->colourBar = false;
     layout->pointer = false;
@@ -463,15 +422,6 @@ void drawStrokeText(float x, float y, const char* text, float scale) {
 void windowToHud(double x, double y, int width, int height, double* hudX, double* hudY) {
     *hudX = (2.0 * x / width - 1.0) * HUD_HALF_EXTENT;
     *hudY = (1.0 - 2.0 * y / height) * HUD_HALF_EXTENT;
-}
-
-void loadHudProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // The HUD keeps the square frustum the window starts with, whatever the window's shape.
-    glFrustum(-FRUSTUM_HALF, FRUSTUM_HALF, -FRUSTUM_HALF, FRUSTUM_HALF, 1.0, 400.0);
-    glTranslatef(0.0f, 0.0f, -HUD_DEPTH);
-    glMatrixMode(GL_MODELVIEW);
 }
 
 void drawHud() {

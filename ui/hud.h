@@ -8,13 +8,8 @@
 #include "base/viewer_state.h"
 #include "render/frame.h"
 
-// The HUD is drawn this far in front of the eye through the square frustum the window starts
-// with: HUD units run from -HUD_HALF_EXTENT to HUD_HALF_EXTENT across and up the window.
-constexpr float HUD_DEPTH = 5.0f;
-constexpr float HUD_HALF_EXTENT = HUD_DEPTH * FRUSTUM_HALF;
 constexpr float HUD_TEXT_SCALE = 0.00038f;
 constexpr float BAR_LABEL_SCALE = 0.00032f;
-constexpr int HUD_TEXT_CAP = 20;
 constexpr int BAR_LABELS = 9;
 
 // One text of the overlay, at (x, y) in HUD units.
@@ -24,10 +19,29 @@ struct HudText {
     char text[TEXT_CAP];
 };
 
-// Everything the overlay shows in one frame, worked out without drawing.
-struct HudLayout {
-    HudText texts[HUD_TEXT_CAP];  // white texts at HUD_TEXT_SCALE, in drawing order
+// The most texts one list holds: above what any layout writes (the key overlay's title and
+// entries are the most), so that a layout that grows past it shows in its tests.
+constexpr int HUD_TEXT_CAP = 32;
+
+// Texts of the HUD in drawing order, the one list every layout of HUD texts fills through
+// addText. A text past the bound is not stored but counted in dropped: the texts before it are
+// drawn as they are.
+struct HudTextList {
+    HudText texts[HUD_TEXT_CAP];
     int textCount;
+    int dropped;
+};
+
+// An empty list.
+void clearTexts(HudTextList* list);
+
+// Appends the printf-formatted text at (x, y), or, with the list full, counts it as dropped.
+void addText(HudTextList* list, float x, float y, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Everything the overlay shows in one frame, worked out without drawing: the texts are white,
+// at HUD_TEXT_SCALE.
+struct HudLayout : HudTextList {
     bool cross;                     // centre cross (whole globe, full HUD)
     bool colourBar;                 // bar and its labels (not while the texture is shown)
     HudText barLabels[BAR_LABELS];  // at BAR_LABEL_SCALE, bottom first
@@ -46,9 +60,6 @@ constexpr float SWATCH_TOP = -0.04f;
 // Draws the whole overlay and leaves the HUD projection loaded.
 void drawHud();
 
-// The HUD's projection, with model-view mode set.
-void loadHudProjection();
-
 // Window pixel (x, y), rows counting down, in HUD units of a window of width x height.
 void windowToHud(double x, double y, int width, int height, double* hudX, double* hudY);
 
@@ -65,26 +76,6 @@ void restartRates(long now);
 
 // Texts, shapes and their places for the current state.
 void layoutHud(HudLayout* layout);
-
-// Longitude and latitude of marker k (0 or 1), degrees.
-void markerPosition(int k, double* lng, double* lat);
-
-// False when marker k lies on a point the description declares without data.
-bool markerHasData(int k);
-
-// Height of marker k in metres, as the height file holds it.
-int markerHeight(int k);
-
-// Great-circle distance in km on the body's radius between two points given in degrees, and
-// the half-chord term a that the gradient tests for zero.
-double markerDistance(double lng1, double lat1, double lng2, double lat2, double* a);
-
-// Decimals the HUD shows a distance in km with: one from 10 km up, below that enough to tell
-// the grid's spacing apart.
-int distanceDecimals(double km);
-
-// Slope in degrees for a height difference in metres over a distance in km.
-float markerGradient(int heightDiff, double distance, double a);
 
 // Height in metres, as drawn, of the grid point at the view centre.
 float centreHeight();

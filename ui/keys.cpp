@@ -158,10 +158,8 @@ void advanceDrawMode() {
 }
 
 void toggleSpecular() {
-    static const float off[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    static const float on[4] = {0.7f, 0.7f, 0.7f, 0.7f};
     viewer.specularOn = !viewer.specularOn;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, viewer.specularOn ? on : off);
+    setSpecular(viewer.specularOn);
 }
 
 void changeNormalFactor(bool stronger) {
@@ -247,24 +245,26 @@ void stepResolution(bool finer) {
     buildStripIndices(viewer.resolution);
 }
 
-// Shift + an arrow key looks further that way; false for any other key.
-bool panKey(int key) {
-    switch (key) {
-        case GLUT_KEY_UP:
-            panStep(0, -1);
-            return true;
-        case GLUT_KEY_DOWN:
-            panStep(0, 1);
-            return true;
-        case GLUT_KEY_RIGHT:
-            panStep(1, 0);
-            return true;
-        case GLUT_KEY_LEFT:
-            panStep(-1, 0);
-            return true;
-        default:
-            return false;
-    }
+void quit(int) {
+    endProcess(0);
+}
+
+void toggleContours(int) {
+    viewer.contoursOn = !viewer.contoursOn;
+    recolour();
+}
+
+void cycleHudMode(int) {
+    viewer.hudMode++;
+    if (viewer.hudMode > 2) viewer.hudMode = 0;
+}
+
+void toggleHelp(int) {
+    viewer.helpShown = !viewer.helpShown;
+}
+
+void showTextureMap(int) {
+    if (strcmp(viewer.bodyName, "Mars") == 0) loadTextureMap(viewer.texturePath);
 }
 
 }  // namespace
@@ -279,123 +279,99 @@ void zoomStep(bool nearer) {
     viewer.lodCountdown = LOD_FRAMES;
 }
 
-void onKey(unsigned char key, int, int) {
-    if (key >= '1' && key <= '9') {
-        selectColourScale(key - '1');
-        return;
+// The overlay's order; a row without help text shares the entry of the row before.
+const KeyBinding KEY_TABLE[] = {
+    {KeyKind::mouse, 0, 0, "Left drag", nullptr, "Left drag - Rotate Object"},
+    {KeyKind::mouse, 0, 0, "Right drag", nullptr, "Right drag - Rotate Light Source"},
+    {KeyKind::mouse, 0, 0, "Middle click", nullptr, "Middle button - Add Distance Marker"},
+    {KeyKind::special, GLUT_KEY_UP, GLUT_KEY_UP, "Up", [](int) { zoomStep(true); },
+     "Up / Down, Wheel - Zoom In / Out"},
+    {KeyKind::special, GLUT_KEY_DOWN, GLUT_KEY_DOWN, "Down", [](int) { zoomStep(false); }, nullptr},
+    {KeyKind::mouse, 0, 0, "wheel", nullptr, nullptr},
+    {KeyKind::mouse, 0, 0, "Shift + left drag", nullptr, "Shift + Left drag / Arrows - Pan"},
+    {KeyKind::shiftSpecial, GLUT_KEY_UP, GLUT_KEY_UP, "Shift + Up", [](int) { panStep(0, -1); },
+     nullptr},
+    {KeyKind::shiftSpecial, GLUT_KEY_DOWN, GLUT_KEY_DOWN, "Shift + Down",
+     [](int) { panStep(0, 1); }, nullptr},
+    {KeyKind::shiftSpecial, GLUT_KEY_RIGHT, GLUT_KEY_RIGHT, "Shift + Right",
+     [](int) { panStep(1, 0); }, nullptr},
+    {KeyKind::shiftSpecial, GLUT_KEY_LEFT, GLUT_KEY_LEFT, "Shift + Left",
+     [](int) { panStep(-1, 0); }, nullptr},
+    {KeyKind::special, GLUT_KEY_RIGHT, GLUT_KEY_RIGHT, "Right", [](int) { stepResolution(true); },
+     "Right / Left - Incr. / Decr. Res. (Auto Off)"},
+    {KeyKind::special, GLUT_KEY_LEFT, GLUT_KEY_LEFT, "Left", [](int) { stepResolution(false); },
+     nullptr},
+    {KeyKind::character, 'A', 'A', "A", [](int) { toggleAutoResolution(); },
+     "A - Automatic Res. On/Off"},
+    {KeyKind::character, 'M', 'M', "M", [](int) { advanceDrawMode(); },
+     "M - Change Mode (Solid/Mesh/Point)"},
+    {KeyKind::character, 'L', 'L', "L", [](int) { toggleLighting(); }, "L - Lighting On/Off"},
+    {KeyKind::character, 'S', 'S', "S", [](int) { toggleSpecular(); },
+     "S - Specular Lighting On/Off"},
+    {KeyKind::character, '[', '[', "[", [](int) { changeNormalFactor(false); },
+     "[ / ] - Decrease / Increase Light Normals"},
+    {KeyKind::character, ']', ']', "]", [](int) { changeNormalFactor(true); }, nullptr},
+    {KeyKind::character, 'H', 'H', "H", cycleHudMode, "H - Change HUD Mode"},
+    {KeyKind::character, 'D', 'D', "D", [](int) { toggleDirectionalLight(); },
+     "D - Directional Light On/Off"},
+    {KeyKind::character, 'C', 'C', "C", toggleContours, "C - Contour lines On/Off"},
+    {KeyKind::character, '<', '<', "<", [](int) { changeContourInterval(true); },
+     "< / > - Decrease / Increase Contour Interval"},
+    {KeyKind::character, ',', ',', ",", [](int) { changeContourInterval(true); }, nullptr},
+    {KeyKind::character, '>', '>', ">", [](int) { changeContourInterval(false); }, nullptr},
+    {KeyKind::character, '.', '.', ".", [](int) { changeContourInterval(false); }, nullptr},
+    {KeyKind::character, 'X', 'X', "X", [](int) { toggleRecording(); }, "X - Take Screenshot"},
+    {KeyKind::character, 'K', 'K', "K", [](int) { printKeyList(); }, "K - Display List of Keys"},
+    {KeyKind::character, 'F', 'F', "F", [](int) { toggleFullScreen(); },
+     "F - FullScreen mode On/Off"},
+    {KeyKind::character, '0', '0', "0", showTextureMap, "0 - Texture Map"},
+    {KeyKind::character, '1', '9', "1 to 9", [](int key) { selectColourScale(key - '1'); },
+     "1-9 - Change Colour Scale"},
+    {KeyKind::special, GLUT_KEY_F1, GLUT_KEY_F12, "F1 to F12", flyToLandmark,
+     "F1->F12 - Various Locations (Globe only)"},
+    {KeyKind::character, '+', '+', "+", [](int) { stepExaggeration(true); },
+     "+ or = / - - Increase / Decrease Exaggeration"},
+    {KeyKind::character, '=', '=', "=", [](int) { stepExaggeration(true); }, nullptr},
+    {KeyKind::character, '-', '-', "-", [](int) { stepExaggeration(false); }, nullptr},
+    {KeyKind::character, 'R', 'R', "R", [](int) { resetView(); }, "R - Reset View"},
+    {KeyKind::character, 'P', 'P', "P", [](int) { saveProfile(); },
+     "P - Save Profile as CSV and PNG"},
+    {KeyKind::character, 'E', 'E', "E", [](int) { saveModels(); },
+     "E - Save Model as STL and glTF"},
+    {KeyKind::character, '\r', '\r', "Enter", [](int) { lookCloser(); },
+     "Enter / Backspace - Look Closer / Back (File)"},
+    {KeyKind::character, '\b', '\b', "Backspace", [](int) { lookBack(); }, nullptr},
+    {KeyKind::special, GLUT_KEY_PAGE_DOWN, GLUT_KEY_PAGE_DOWN, "Page Down",
+     [](int) { showNextFile(); }, "PgDn / PgUp - Next / Previous File"},
+    {KeyKind::special, GLUT_KEY_PAGE_UP, GLUT_KEY_PAGE_UP, "Page Up",
+     [](int) { showPreviousFile(); }, nullptr},
+    {KeyKind::mouse, 0, 0, "Pointer", nullptr, "Pointer - Position and Height"},
+    {KeyKind::character, '?', '?', "?", toggleHelp, "? - Help On/Off"},
+    {KeyKind::character, 27, 27, "Esc", quit, "Esc / Q - Quit"},
+    {KeyKind::character, 'Q', 'Q', "Q", quit, nullptr},
+};
+const int KEY_TABLE_SIZE = sizeof KEY_TABLE / sizeof KEY_TABLE[0];
+
+// Runs the first binding of that kind whose codes hold code; a key without one does nothing.
+// True when one ran.
+static bool dispatch(KeyKind kind, int code) {
+    for (const KeyBinding& binding : KEY_TABLE) {
+        if (binding.kind == kind && code >= binding.first && code <= binding.last) {
+            binding.run(code);
+            return true;
+        }
     }
-    switch (toupper(key)) {
-        case 27:
-        case 'Q':
-            endProcess(0);
-        case ',':
-        case '<':
-            changeContourInterval(true);
-            break;
-        case '.':
-        case '>':
-            changeContourInterval(false);
-            break;
-        case '0':
-            if (strcmp(viewer.bodyName, "Mars") == 0) loadTextureMap(viewer.texturePath);
-            break;
-        case 'A':
-            toggleAutoResolution();
-            break;
-        case 'C':
-            viewer.contoursOn = !viewer.contoursOn;
-            recolour();
-            break;
-        case 'D':
-            toggleDirectionalLight();
-            break;
-        case 'E':
-            saveModels();
-            break;
-        case 'F':
-            toggleFullScreen();
-            break;
-        case 'H':
-            viewer.hudMode++;
-            if (viewer.hudMode > 2) viewer.hudMode = 0;
-            break;
-        case 'K':
-            printKeyList();
-            break;
-        case 'L':
-            toggleLighting();
-            break;
-        case 'M':
-            advanceDrawMode();
-            break;
-        case 'S':
-            toggleSpecular();
-            break;
-        case 'X':
-            toggleRecording();
-            break;
-        case 'P':
-            saveProfile();
-            break;
-        case 'R':
-            resetView();
-            break;
-        case '+':
-        case '=':
-            stepExaggeration(true);
-            break;
-        case '-':
-            stepExaggeration(false);
-            break;
-        case '?':
-            viewer.helpShown = !viewer.helpShown;
-            break;
-        case '\r':
-            lookCloser();
-            break;
-        case '\b':
-            lookBack();
-            break;
-        case '[':
-            changeNormalFactor(false);
-            break;
-        case ']':
-            changeNormalFactor(true);
-            break;
-        default:
-            break;
-    }
+    return false;
 }
 
-void onShiftSpecialKey(int key, int x, int y) {
-    if (!panKey(key)) onSpecialKey(key, x, y);
+void onKey(unsigned char key, int, int) {
+    dispatch(KeyKind::character, toupper(key));
 }
 
 void onSpecialKey(int key, int, int) {
-    if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F12) {
-        flyToLandmark(key);
-        return;
-    }
-    switch (key) {
-        case GLUT_KEY_UP:
-            zoomStep(true);
-            break;
-        case GLUT_KEY_DOWN:
-            zoomStep(false);
-            break;
-        case GLUT_KEY_RIGHT:
-            stepResolution(true);
-            break;
-        case GLUT_KEY_LEFT:
-            stepResolution(false);
-            break;
-        case GLUT_KEY_PAGE_DOWN:
-            showNextFile();
-            break;
-        case GLUT_KEY_PAGE_UP:
-            showPreviousFile();
-            break;
-        default:
-            break;
-    }
+    dispatch(KeyKind::special, key);
+}
+
+void onShiftSpecialKey(int key, int, int) {
+    if (!dispatch(KeyKind::shiftSpecial, key)) dispatch(KeyKind::special, key);
 }

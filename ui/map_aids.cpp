@@ -9,6 +9,7 @@
 #include "data/scene.h"
 #include "mesh/geo.h"
 #include "ui/hud.h"
+#include "ui/markers.h"
 #include "ui/readout.h"
 
 namespace {

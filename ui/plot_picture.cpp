@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "colour/scales.h"
+#include "render/gl_state.h"
 
 namespace {
 
@@ -202,8 +203,8 @@ void drawPlotPanel(const ProfilePlot& plot) {
     drawCurve(plot);
     drawExtremes(plot);
     glColor3f(1.0f, 1.0f, 1.0f);
-    for (int i = 0; i < plot.labelCount; i++) {
-        const HudText& label = plot.labels[i];
+    for (int i = 0; i < plot.labels.textCount; i++) {
+        const HudText& label = plot.labels.texts[i];
         drawStrokeText(label.x, label.y, label.text, PLOT_TEXT_SCALE);
     }
 }
@@ -223,14 +224,9 @@ bool drawPlotPicture(const ProfilePlot& plot, const float background[3], uint8_t
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const bool lit = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    const bool lit = beginFlatDrawing();
     drawPlotPanel(plot);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    if (lit) glEnable(GL_LIGHTING);
+    endFlatDrawing(lit);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -5,11 +5,10 @@
 
 #include "base/viewer_state.h"
 #include "mesh/geo.h"
-#include "ui/hud.h"
+#include "ui/markers.h"
 
 namespace {
 
-constexpr double RADIANS_PER_TRUE_DEGREE = PI / 180.0;
 // Fractions this close to a grid line are on it: round-off must not lend a NoData neighbour
 // a weight that turns a real point into a gap.
 constexpr double ON_GRID_LINE = 1e-9;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/markers.h"
+
 const float PLOT_CORNERS[PLOT_CORNER_COUNT][2] = {
     {0.1f, -1.12f},    // bottom right, above the pointer readout's row
     {0.1f, 0.02f},     // right, below the scale bar
@@ -26,11 +28,7 @@ constexpr float LENGTH_Y = 0.015f;
 constexpr double MARKER_MARGIN = 0.05;
 
 void addLabel(ProfilePlot* plot, float x, float y, const char* text) {
-    if (plot->labelCount >= PLOT_LABEL_CAP) return;
-    HudText& label = plot->labels[plot->labelCount++];
-    label.x = x;
-    label.y = y;
-    snprintf(label.text, sizeof label.text, "%s", text);
+    addText(&plot->labels, x, y, "%s", text);
 }
 
 // A tick's value; one that rounds to zero prints as 0, never as "-0".
@@ -164,7 +162,7 @@ void layoutProfilePlot(const ElevationProfile& profile, ProfilePlot* plot) {
     plot->distanceTickCount = 0;
     plot->heightTickCount = 0;
     plot->extremes = false;
-    plot->labelCount = 0;
+    clearTexts(&plot->labels);
 
     char text[TEXT_CAP];
     if (profile.anyHeight) {

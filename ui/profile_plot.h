@@ -22,7 +22,6 @@ constexpr float PLOT_TEXT_SCALE = BAR_LABEL_SCALE;
 constexpr int HEIGHT_INTERVALS = 5;
 constexpr int DISTANCE_INTERVALS = 4;
 constexpr int PLOT_TICK_CAP = HEIGHT_INTERVALS + 1;
-constexpr int PLOT_LABEL_CAP = 2 * PLOT_TICK_CAP + 4;
 // A gap between two samples with data at most, or the whole plot.
 constexpr int PLOT_GAP_CAP = MAX_PROFILE_SAMPLES / 2 + 1;
 
@@ -64,8 +63,7 @@ struct ProfilePlot {
     bool extremes;  // highest and lowest hold the points marked
     PlotPoint highest;
     PlotPoint lowest;
-    HudText labels[PLOT_LABEL_CAP];  // white, at PLOT_TEXT_SCALE
-    int labelCount;
+    HudTextList labels;  // white, at PLOT_TEXT_SCALE
 };
 
 // Distance runs left to right over the frame from 0 to the profile's length, height bottom to

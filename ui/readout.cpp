@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double DEGREES_PER_RADIAN = 180.0 / PI;
 // Samples per grid cell along the ray: two, so no cell is stepped over.
 constexpr double SAMPLES_PER_CELL = 2.0;
 constexpr int MAX_MARCH_STEPS = 1 << 16;

@@ -14,6 +14,7 @@
 #include "data/bmp.h"
 #include "data/shot_list.h"
 #include "mesh/geo.h"
+#include "render/gl_state.h"
 #include "render/trackball.h"
 
 int shotsPerTurn() {
@@ -80,9 +81,7 @@ void writeScreenshot(const char* shotPath, const char* fallbackPath) {
     if (rows == nullptr) return;
     // The frame just drawn, before its swap. Reading the front buffer instead is no help: a
     // software renderer may keep no readable front buffer at all and hand back black.
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows);
+    readFramePixels(width, height, rows);
     swapRedBlue(rows, width, height);
     saveBmp(shotPath, fallbackPath, rows, width, height);
     free(rows);

@@ -14,6 +14,8 @@
 #include "data/png.h"
 #include "data/profile_csv.h"
 #include "mesh/geo.h"
+#include "render/frame.h"
+#include "render/gl_state.h"
 #include "ui/help.h"
 #include "ui/plot_picture.h"
 #include "ui/readout.h"
@@ -36,16 +38,9 @@ constexpr float HELP_TEXT_HEIGHT = 120.0f * HELP_TEXT_SCALE;
 char csvText[(MAX_PROFILE_SAMPLES + 1) * PROFILE_CSV_ROW_CAP];
 uint8_t plotPixels[PROFILE_PNG_WIDTH * PROFILE_PNG_HEIGHT * 3];
 
-void addText(TerrainTexts* layout, float x, float y, const char* text) {
-    HudText& out = layout->texts[layout->textCount++];
-    out.x = x;
-    out.y = y;
-    snprintf(out.text, sizeof out.text, "%s", text);
-}
-
 // The entries over a dark panel, so that they read over any terrain.
 void drawHelp() {
-    HelpLayout layout;
+    HudTextList layout;
     layoutHelp(&layout);
     float top = layout.texts[0].y;
     float bottom = top;
@@ -148,26 +143,24 @@ bool refreshProfile() {
     return true;
 }
 
-void layoutTerrainTexts(TerrainTexts* layout) {
-    layout->textCount = 0;
+void layoutTerrainTexts(HudTextList* texts) {
+    clearTexts(texts);
     if (viewer.hudMode <= 0) return;
-    char text[TEXT_CAP];
     const PointerReading& reading = viewer.pointerReading;
     if (viewer.pointerInWindow && viewer.readoutTaken && reading.onBody) {
         // The hit between points, so a few decimals more than a cell needs.
         const int decimals = std::max(POINTER_DECIMALS, coordinateDecimals());
         if (reading.noData) {
-            snprintf(text, sizeof text, "Pointer: %.*f  %.*f  no data", decimals, reading.longitude,
-                     decimals, reading.latitude);
+            addText(texts, POINTER_TEXT_X, POINTER_TEXT_Y, "Pointer: %.*f  %.*f  no data", decimals,
+                    reading.longitude, decimals, reading.latitude);
         } else {
-            snprintf(text, sizeof text, "Pointer: %.*f  %.*f  %dm", decimals, reading.longitude,
-                     decimals, reading.latitude, reading.height);
+            addText(texts, POINTER_TEXT_X, POINTER_TEXT_Y, "Pointer: %.*f  %.*f  %dm", decimals,
+                    reading.longitude, decimals, reading.latitude, reading.height);
         }
-        addText(layout, POINTER_TEXT_X, POINTER_TEXT_Y, text);
     }
     if (viewer.hudMode == 2) {
-        snprintf(text, sizeof text, "Exaggeration: x%d", viewer.exaggeration);
-        addText(layout, EXAGGERATION_TEXT_X, EXAGGERATION_TEXT_Y, text);
+        addText(texts, EXAGGERATION_TEXT_X, EXAGGERATION_TEXT_Y, "Exaggeration: x%d",
+                viewer.exaggeration);
     }
 }
 
@@ -176,16 +169,11 @@ void drawTerrainOverlay() {
     if (hud) refreshPointerReading();
     const bool plot = hud && viewer.markerCount == 2;
     if (plot) refreshProfile();
-    TerrainTexts texts;
+    HudTextList texts;
     layoutTerrainTexts(&texts);
     if (texts.textCount == 0 && !plot && !viewer.helpShown) return;
 
-    // Flat colours over everything drawn so far, whatever the light, the depths and the
-    // winding of a panel.
-    const bool lit = glIsEnabled(GL_LIGHTING);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    const bool lit = beginFlatDrawing();
     loadHudProjection();
     glPushMatrix();
     glLoadIdentity();
@@ -201,9 +189,7 @@ void drawTerrainOverlay() {
     }
     if (viewer.helpShown) drawHelp();
     glPopMatrix();
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    if (lit) glEnable(GL_LIGHTING);
+    endFlatDrawing(lit);
 }
 
 void saveProfile() {

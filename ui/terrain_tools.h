@@ -9,8 +9,6 @@
 #include "ui/profile.h"
 #include "ui/profile_plot.h"
 
-constexpr int TERRAIN_TEXT_CAP = 2;
-
 // Where the pointer readout stands: bottom left, right of the colour bar's labels and clear of
 // the profile plot.
 constexpr float POINTER_TEXT_X = -0.9f;
@@ -29,13 +27,10 @@ bool refreshPointerReading();
 // True when it rebuilt.
 bool refreshProfile();
 
-// The texts of the tools for the current HUD mode: the pointer readout (modes 1 and 2, while
-// the pointer is over the body) and the exaggeration factor (mode 2).
-struct TerrainTexts {
-    HudText texts[TERRAIN_TEXT_CAP];  // white, at HUD_TEXT_SCALE
-    int textCount;
-};
-void layoutTerrainTexts(TerrainTexts* layout);
+// The texts of the tools for the current HUD mode, white at HUD_TEXT_SCALE: the pointer
+// readout (modes 1 and 2, while the pointer is over the body) and the exaggeration factor
+// (mode 2).
+void layoutTerrainTexts(HudTextList* texts);
 
 // Draws after the HUD: the readouts and the profile plot while the HUD is on, the key overlay
 // while it is shown. Draws nothing, and changes no GL state, when neither is there.

@@ -49,6 +49,7 @@
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
 #include "render/trackball.h"
 #include "tests/support/view_reference.h"
 

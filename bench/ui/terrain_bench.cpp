@@ -14,6 +14,7 @@
 #include "base/viewer_state.h"
 #include "bench/mesh/synthetic_globe.h"
 #include "bench/quiet_stdout.h"
+#include "data/scene.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/trackball.h"
@@ -191,7 +192,7 @@ int main(int argc, char** argv) {
     // A missing settings or cull file would wait for a key; with no console nothing waits.
     if (freopen("/dev/null", "r", stdin) == nullptr) return 1;
     if (!loadSyntheticGlobe(globeDir, sizeof globeDir)) return 1;
-    if (viewer.bodyRadiusKm == 0.0) viewer.bodyRadiusKm = 3397.0;
+    if (viewer.bodyRadiusKm == 0.0) viewer.bodyRadiusKm = DEFAULT_RADIUS_KM;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -35,6 +35,7 @@
 #include "data/launch.h"
 #include "data/settings.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
 #include "ui/keys.h"
 #include "ui/screenshots.h"
 

@@ -194,25 +194,53 @@ TEST_F(LoaderTest, NoSeaLeavesHeightsAlone) {
     EXPECT_EQ(cells[cellIndex(1, 1)].height, -31000);
 }
 
+// Each row sets its own fields, whatever they held, and nothing else; a name that is not a
+// row's exactly sets nothing. The rows hold values the rest of the viewer can take: a normal
+// factor the "[" and "]" keys step through, a built resolution, a light mode, a scale or none.
 TEST_F(LoaderTest, BodyPresets) {
-    struct Case {
-        const char* body;
+    struct Before {
         float normalFactor;
         int directionalLight, resolution, colourScale;
     };
-    const Case cases[] = {
-        {"Earth", 4.0f, 0, 2, 3}, {"Mars", 2.0f, 0, 1, 3}, {"Venus", 2.0f, 0, 2, 1},
-        {"Lunar", 2.0f, 1, 3, 1}, {"mars", 0.0f, 0, 0, 3},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        viewer.bodyName = c.body;
-        applyBodyPreset();
-        EXPECT_EQ(viewer.normalFactor, c.normalFactor) << c.body;
-        EXPECT_EQ(viewer.directionalLight, c.directionalLight) << c.body;
-        EXPECT_EQ(viewer.resolution, c.resolution) << c.body;
-        EXPECT_EQ(viewer.colourScale, c.colourScale) << c.body;
+    const Before befores[] = {{0.0f, 0, 0, 3}, {16.0f, 1, 3, 7}};
+    for (const Before& before : befores) {
+        auto start = [&](const char* body) {
+            SetUp();
+            viewer.bodyName = body;
+            viewer.normalFactor = before.normalFactor;
+            viewer.directionalLight = before.directionalLight;
+            viewer.resolution = before.resolution;
+            viewer.colourScale = before.colourScale;
+        };
+        for (const BodyPreset& preset : BODY_PRESETS) {
+            SCOPED_TRACE(testing::Message() << preset.name << " over scale " << before.colourScale);
+            start(preset.name);
+            ViewerState expected = viewer;
+            expected.normalFactor = preset.normalFactor;
+            expected.directionalLight = preset.directionalLight;
+            expected.resolution = preset.resolution;
+            if (preset.colourScale >= 0) expected.colourScale = preset.colourScale;
+            applyBodyPreset();
+            EXPECT_EQ(memcmp(&viewer, &expected, sizeof viewer), 0);
+
+            const float factor = preset.normalFactor;
+            EXPECT_TRUE(factor >= 1.0f && factor <= 64.0f &&
+                        std::exp2(std::ilogb(factor)) == factor);
+            EXPECT_TRUE(preset.directionalLight == 0 || preset.directionalLight == 1);
+            EXPECT_TRUE(preset.resolution >= 1 && preset.resolution <= 3);
+            EXPECT_TRUE(preset.colourScale >= -1 && preset.colourScale <= 8);
+        }
+        for (const char* other : {"mars", "Mars ", "", "Pluto"}) {
+            SCOPED_TRACE(testing::Message() << "\"" << other << "\"");
+            start(other);
+            const ViewerState kept = viewer;
+            applyBodyPreset();
+            EXPECT_EQ(memcmp(&viewer, &kept, sizeof viewer), 0);
+        }
     }
+    // The body the viewer is built for has a row.
+    EXPECT_TRUE(std::any_of(BODY_PRESETS, BODY_PRESETS + BODY_PRESET_COUNT,
+                            [](const BodyPreset& p) { return strcmp(p.name, "Mars") == 0; }));
 }
 
 TEST_F(LoaderTest, DatasetDetailsTruncateTheRange) {

@@ -381,6 +381,13 @@ class ScreenshotFailureTest(ViewerTest):
         self.shoot(v)
         self.assertEqual(self.files(v, "screenshots"), [])
         self.assertEqual(self.files(v), [])
+        # The presses arrived and were skipped: with the fallback folder writable again the
+        # next shot is written there, whole.
+        os.chmod(v.dir, 0o755)
+        self.shoot(v)
+        shots = [name for name in self.files(v) if name.endswith(".bmp")]
+        self.assertEqual(len(shots), 1, self.files(v))
+        self.assertEqual(os.path.getsize(v.path(shots[0])), 54 + 640 * 3 * 640)
         self.assertEqual(v.quit(), 0)
         self.assertEqual(v.stderr(), "")
 

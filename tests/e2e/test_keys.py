@@ -128,6 +128,8 @@ class KeyTest(ViewerTest):
         v = start(self, write_patch)
         base = settled(v)
         self.assert_back(v, ("F1", "F11"), base, "a landmark on a patch")
+        # The keys after them arrive and act: the function keys were not lost on the way.
+        self.assert_changes(v, "Up", base, "a zoom after the function keys")
         self.assertEqual(v.quit(), 0)
 
     def test_full_screen_returns_to_the_window_it_left(self):

@@ -134,6 +134,48 @@ TEST_F(NormalsTest, LevelGroundFacesTheViewerEverywhere) {
     }
 }
 
+// A tilted plane on a small patch, its normal worked out from the patch's own geometry and not
+// from the builder's positions: a column is 100 / cols units east, a row 100 / rows units south,
+// and a stored height h stands (h / heightMax - 0.5) x verticalScale above the patch. Every
+// point, borders included, carries the plane's normal, each component trunc(32767 x unit).
+TEST_F(NormalsTest, ExactNormalsOfATiltedPlane) {
+    struct Case {
+        int cols, rows;
+        int perColumn, perRow;  // metres the plane rises a column east and a row south
+    };
+    const Case cases[] = {{6, 4, 30, 70}, {4, 7, -50, 20}, {5, 5, 0, -90}, {3, 3, 80, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cols << " x " << c.rows << ", rises " << c.perColumn
+                                        << " east and " << c.perRow << " south");
+        setGrid(c.cols, c.rows, 0, -5, 5, 5, -5);
+        viewer.verticalScale = 40.0f;
+        for (int col = 0; col < c.cols; col++) {
+            for (int row = 0; row < c.rows; row++)
+                cells[cellIndex(col, row)].height =
+                    static_cast<int16_t>(400 + c.perColumn * col + c.perRow * row);
+        }
+        buildVertexPositions(1.0f);
+        buildNormals();
+        const double rise = viewer.verticalScale / viewer.heightMax;
+        // z = sx x + sy y with y falling a row south: the plane's normal is (-sx, -sy, 1).
+        const double slopeEast = c.perColumn * rise / (100.0 / c.cols);
+        const double slopeNorth = -c.perRow * rise / (100.0 / c.rows);
+        const Vec n = unit({-slopeEast, -slopeNorth, 1.0});
+        const int expected[3] = {static_cast<int>(32767 * n.x), static_cast<int>(32767 * n.y),
+                                 static_cast<int>(32767 * n.z)};
+        for (int col = 0; col < c.cols; col++) {
+            for (int row = 0; row < c.rows; row++) {
+                const HeightCell& got = cell(col, row);
+                SCOPED_TRACE(testing::Message() << "point " << col << ", " << row);
+                // Single precision may land a hair either side of a whole number.
+                EXPECT_NEAR(got.nx, expected[0], 1);
+                EXPECT_NEAR(got.ny, expected[1], 1);
+                EXPECT_NEAR(got.nz, expected[2], 1);
+            }
+        }
+    }
+}
+
 // On a globe every normal, the borders and poles included, points away from the centre.
 TEST_F(NormalsTest, GlobeNormalsPointOutward) {
     for (int cols : {60, 7}) {

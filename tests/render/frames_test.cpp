@@ -21,6 +21,7 @@
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
 #include "render/trackball.h"
 #include "render/view_bounds.h"
 #include "test_window.h"

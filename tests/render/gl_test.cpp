@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,8 @@
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
+#include "render/lighting.h"
 #include "render/trackball.h"
 #include "test_window.h"
 #include "ui/keys.h"
@@ -201,6 +204,63 @@ TEST_F(GlTest, JumpCompletesInOneFrameAndIsDrawnFromTheNext) {
     EXPECT_NEAR(viewer.viewLng, 200.0f, 1e-3f);
     EXPECT_NEAR(viewer.viewLat, 30.0f, 1e-3f);
     expectIdentityModelView();
+}
+
+// The load's clear colour and material, then the S key's: specular 0.7 in every component of
+// both faces while it is on, none while it is off.
+TEST_F(GlTest, LoadAndSpecularKeySetTheExactClearColourAndMaterial) {
+    viewer.backgroundColour[0] = 0.25f;
+    viewer.backgroundColour[1] = 0.5f;
+    viewer.backgroundColour[2] = 0.75f;
+    viewer.specularOn = true;
+    setSpecular(true);
+    applyDatasetGlState();
+    float clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    const float background[4] = {0.25f, 0.5f, 0.75f, 0.0f};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(clear[i], background[i]) << "clear colour " << i;
+    viewer.specularOn = false;
+    const float levels[] = {0.0f, 0.7f, 0.0f, 0.7f};
+    for (int press = 0; press < 4; press++) {
+        SCOPED_TRACE(::testing::Message() << press << " presses of S");
+        if (press > 0) onKey('s', 0, 0);
+        for (GLenum face : {GL_FRONT, GL_BACK}) {
+            float specular[4];
+            glGetMaterialfv(face, GL_SPECULAR, specular);
+            for (float component : specular)
+                EXPECT_FLOAT_EQ(component, levels[press]) << (face == GL_FRONT ? "front" : "back");
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The F key out of full screen: the window it left comes back with the shorter side at the base
+// frustum, the longer in the window's proportion, and the projection loaded with them.
+TEST_F(GlTest, LeavingFullScreenKeepsTheShorterSideAtTheBase) {
+    const int sizes[][2] = {{800, 600}, {600, 800}, {640, 640}};
+    for (const auto& size : sizes) {
+        const int width = size[0];
+        const int height = size[1];
+        SCOPED_TRACE(::testing::Message() << width << " x " << height);
+        viewer.fullScreen = 1;
+        viewer.windowedWidth = width;
+        viewer.windowedHeight = height;
+        viewer.frustumHalfWidth = 0.1f;
+        viewer.frustumHalfHeight = 0.1f;
+        onKey('f', 0, 0);
+        EXPECT_EQ(viewer.fullScreen, 0);
+        const float shorter = std::min(viewer.frustumHalfWidth, viewer.frustumHalfHeight);
+        EXPECT_FLOAT_EQ(shorter, FRUSTUM_HALF);
+        EXPECT_FLOAT_EQ(viewer.frustumHalfWidth / viewer.frustumHalfHeight,
+                        static_cast<float>(width) / height);
+        EXPECT_EQ(viewer.frustumHalfWidth < viewer.frustumHalfHeight, width < height);
+        float p[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, p);
+        EXPECT_FLOAT_EQ(p[0], 1.0f / viewer.frustumHalfWidth);
+        EXPECT_FLOAT_EQ(p[5], 1.0f / viewer.frustumHalfHeight);
+    }
+    glutReshapeWindow(640, 640);
 }
 
 TEST_F(GlTest, MiddlePressEndsBothDragsAndRecordsThePointer) {

@@ -7,6 +7,7 @@
 
 #include "data/description.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/markers.h"
 
 namespace {
 
@@ -559,6 +560,40 @@ TEST_F(HudTest, BarLabelsEverySixteenQuads) {
         EXPECT_FLOAT_EQ(layout.barLabels[i].x, -1.1f);
         EXPECT_FLOAT_EQ(layout.barLabels[i].y, (16.0f * i - 145.0f) / 128.0f - 0.01f) << i;
     }
+}
+
+// Past the bound a list keeps what it holds, in order, and counts what it could not take.
+TEST(HudTextListTest, KeepsTheFirstTextsAndCountsTheRestAsDropped) {
+    HudTextList list;
+    clearTexts(&list);
+    for (int i = 0; i < HUD_TEXT_CAP + 3; i++)
+        addText(&list, 0.01f * i, -0.01f * i, "text %d", i);
+    EXPECT_EQ(list.textCount, HUD_TEXT_CAP);
+    EXPECT_EQ(list.dropped, 3);
+    for (int i = 0; i < HUD_TEXT_CAP; i++) {
+        EXPECT_EQ(std::string(list.texts[i].text), "text " + std::to_string(i));
+        EXPECT_EQ(list.texts[i].x, 0.01f * i);
+    }
+    clearTexts(&list);
+    EXPECT_EQ(list.textCount, 0);
+    EXPECT_EQ(list.dropped, 0);
+}
+
+// The busiest HUD there is: the full mode on a globe with both markers, contours, a texture-free
+// scale and a file of several: every text fits.
+TEST_F(HudTest, TheBusiestHudDropsNothing) {
+    static const char* const files[] = {"/data/first.tif", "second.vrt"};
+    viewer.hudMode = 2;
+    viewer.contoursOn = true;
+    viewer.files[0] = files[0];
+    viewer.files[1] = files[1];
+    viewer.fileCount = 2;
+    viewer.levelCount = 2;
+    HudLayout layout;
+    layoutHud(&layout);
+    EXPECT_EQ(layout.dropped, 0);
+    // Modes, markers, position and the two file lines.
+    EXPECT_EQ(layout.textCount, 6 + 7 + 3 + 2);
 }
 
 }  // namespace

@@ -446,21 +446,4 @@ TEST_F(KeyTest, KeyListAndQuit) {
     }
 }
 
-TEST_F(KeyTest, LeavingFullScreenKeepsTheShorterSideAtTheBase) {
-    struct Case {
-        int width, height;
-        float halfWidth, halfHeight;
-    };
-    const Case cases[] = {
-        {800, 600, 0.245f * 800 / 600, 0.245f},
-        {600, 800, 0.245f, 0.245f * 800 / 600},
-        {640, 640, 0.245f, 0.245f},
-    };
-    for (const Case& c : cases) {
-        setWindowedFrustum(c.width, c.height);
-        EXPECT_FLOAT_EQ(viewer.frustumHalfWidth, c.halfWidth) << c.width << "x" << c.height;
-        EXPECT_FLOAT_EQ(viewer.frustumHalfHeight, c.halfHeight) << c.width << "x" << c.height;
-    }
-}
-
 }  // namespace

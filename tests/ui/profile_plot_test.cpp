@@ -12,7 +12,6 @@
 #include "app/startup.h"
 #include "base/viewer_state.h"
 #include "data/description.h"
-#include "ui/help.h"
 
 namespace {
 
@@ -35,8 +34,8 @@ void makeProfile(const std::vector<float>& heights, double length, ElevationProf
 
 std::vector<std::string> labels(const ProfilePlot& plot) {
     std::vector<std::string> out;
-    for (int i = 0; i < plot.labelCount; i++)
-        out.push_back(plot.labels[i].text);
+    for (int i = 0; i < plot.labels.textCount; i++)
+        out.push_back(plot.labels.texts[i].text);
     return out;
 }
 
@@ -190,18 +189,19 @@ TEST(ProfilePlotTest, CurveGapsAxesAndLabels) {
             EXPECT_FLOAT_EQ(plot.highest.y, top);
             EXPECT_FLOAT_EQ(plot.lowest.y, bottom);
         }
-        // Every label inside the panel, clear of the frame and of each other.
+        // Every label kept, inside the panel, clear of the frame and of each other.
+        EXPECT_EQ(plot.labels.dropped, 0);
         const TextBox frame{PLOT_LEFT, PLOT_BOTTOM, PLOT_RIGHT, PLOT_TOP};
-        for (int i = 0; i < plot.labelCount; i++) {
-            const TextBox box = boxOf(plot.labels[i]);
-            EXPECT_GE(box.x0, 0.0f) << plot.labels[i].text;
-            EXPECT_LE(box.x1, PLOT_PANEL_WIDTH) << plot.labels[i].text;
-            EXPECT_GE(box.y0, 0.0f) << plot.labels[i].text;
-            EXPECT_LE(box.y1, PLOT_PANEL_HEIGHT) << plot.labels[i].text;
-            EXPECT_FALSE(overlap(box, frame)) << plot.labels[i].text;
+        for (int i = 0; i < plot.labels.textCount; i++) {
+            const TextBox box = boxOf(plot.labels.texts[i]);
+            EXPECT_GE(box.x0, 0.0f) << plot.labels.texts[i].text;
+            EXPECT_LE(box.x1, PLOT_PANEL_WIDTH) << plot.labels.texts[i].text;
+            EXPECT_GE(box.y0, 0.0f) << plot.labels.texts[i].text;
+            EXPECT_LE(box.y1, PLOT_PANEL_HEIGHT) << plot.labels.texts[i].text;
+            EXPECT_FALSE(overlap(box, frame)) << plot.labels.texts[i].text;
             for (int j = 0; j < i; j++) {
-                EXPECT_FALSE(overlap(box, boxOf(plot.labels[j])))
-                    << plot.labels[i].text << " / " << plot.labels[j].text;
+                EXPECT_FALSE(overlap(box, boxOf(plot.labels.texts[j])))
+                    << plot.labels.texts[i].text << " / " << plot.labels.texts[j].text;
             }
         }
     }
@@ -259,63 +259,6 @@ TEST(ProfilePlotTest, CornerAwayFromTheMarkers) {
         EXPECT_LE(PLOT_CORNERS[k][0] + PLOT_PANEL_WIDTH, 1.225f);
         EXPECT_GE(PLOT_CORNERS[k][1], -1.225f);
         EXPECT_LE(PLOT_CORNERS[k][1] + PLOT_PANEL_HEIGHT, 1.225f);
-    }
-}
-
-TEST(HelpTest, EveryKeyIsListedOnceInTwoColumns) {
-    HelpLayout layout;
-    layoutHelp(&layout);
-    ASSERT_EQ(layout.textCount, HELP_ENTRY_COUNT + 1);
-    std::string all;
-    for (int i = 1; i < layout.textCount; i++)
-        all += std::string(layout.texts[i].text) + "\n";
-    // The console list's keys and the viewer's newer ones, each as its entry begins.
-    const char* const keys[] = {
-        "Left drag",
-        "Right drag",
-        "Middle button",
-        "Up / Down",
-        "Right / Left",
-        "A -",
-        "M -",
-        "L -",
-        "S -",
-        "[ / ] -",
-        "H -",
-        "D -",
-        "C -",
-        "< / > -",
-        "X -",
-        "K -",
-        "F -",
-        "0 -",
-        "1-9 -",
-        "F1->F12 -",
-        "+ or = / - -",
-        "R -",
-        "P -",
-        "E -",
-        "? -",
-        "Esc / Q -",
-        "Shift + Left drag",
-        "Enter / Backspace",
-        "PgDn / PgUp",
-    };
-    for (const char* key : keys) {
-        SCOPED_TRACE(key);
-        const std::string start = std::string("\n") + key;
-        const size_t at = ("\n" + all).find(start);
-        EXPECT_NE(at, std::string::npos);
-        EXPECT_EQ(("\n" + all).find(start, at + 1), std::string::npos);
-    }
-    // No two entries on the same spot, and every entry inside the window.
-    for (int i = 0; i < layout.textCount; i++) {
-        const HudText& a = layout.texts[i];
-        EXPECT_GT(a.y, -1.2f);
-        EXPECT_LT(a.y, 1.2f);
-        EXPECT_GT(a.x, -1.225f);
-        for (int j = 0; j < i; j++)
-            EXPECT_FALSE(a.x == layout.texts[j].x && a.y == layout.texts[j].y) << i << " " << j;
     }
 }
 

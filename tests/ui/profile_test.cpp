@@ -6,6 +6,7 @@
 #include "mesh/geo.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/hud.h"
+#include "ui/markers.h"
 
 namespace {
 

@@ -173,7 +173,7 @@ TEST_F(TerrainToolsTest, TextsShowThePointerOverTheBodyAndTheFactorInTheFullHud)
         viewer.pointerInWindow = c.inWindow;
         viewer.zoom = c.zoom;
         refreshPointerReading();
-        TerrainTexts texts;
+        HudTextList texts;
         layoutTerrainTexts(&texts);
         int found = 0;
         for (int i = 0; i < texts.textCount; i++) {
@@ -203,7 +203,7 @@ TEST_F(TerrainToolsTest, TextsShowThePointerOverTheBodyAndTheFactorInTheFullHud)
     viewer.mouseY = noDataY;
     refreshPointerReading();
     EXPECT_TRUE(viewer.pointerReading.noData);
-    TerrainTexts texts;
+    HudTextList texts;
     layoutTerrainTexts(&texts);
     ASSERT_GE(texts.textCount, 1);
     EXPECT_NE(std::string(texts.texts[0].text).find("no data"), std::string::npos);

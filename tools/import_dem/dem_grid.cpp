@@ -23,7 +23,6 @@ uint8_t importTexture[textureMapSize(MAX_GRID, MAX_GRID)];
 
 namespace {
 
-constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 // Slack for bounds that are whole degrees but arrive as 35.99999999 or 36.00000001.
 constexpr double ROUNDING_SLACK = 1e-6;
 // The same for a window's edges that lie on cell edges, in cells.

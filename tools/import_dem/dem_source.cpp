@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "data/scene.h"
 #include "tools/import_dem/dem_files.h"
 #include "tools/import_dem/gdal_guard.h"
 #include "tools/import_dem/import_options.h"
 
 namespace {
 
-constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 // What the warp writes where no source cell lands, when the source has no NoData of its own:
 // not a number, which no height is.
 const double WARP_NODATA = std::nan("");

@@ -24,6 +24,7 @@
 #include "data/heights.h"
 #include "data/launch.h"
 #include "data/loader.h"
+#include "data/scene.h"
 #include "data/texture_map.h"
 #include "tools/import_dem/dem_files.h"
 #include "tools/import_dem/dem_grid.h"
@@ -35,7 +36,6 @@ extern char** environ;
 namespace {
 
 // The mean radius of Mars, for a source that names no ellipsoid: the viewer's own default.
-constexpr double DEFAULT_RADIUS_KM = 3397.0;
 
 // The import under way; one per call.
 ImportOptions options;

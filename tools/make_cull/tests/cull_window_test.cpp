@@ -30,6 +30,7 @@
 #include "mesh/strips.h"
 #include "render/cull.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
 #include "render/trackball.h"
 #include "tests/support/private_display.h"
 #include "tools/make_cull/tests/test_globe.h"
@@ -247,28 +248,39 @@ class CullPictureTest : public ::testing::Test {
     }
 };
 
+// The zooms of each band of the table, from the farthest to the nearest.
+struct ZoomBand {
+    int band;
+    float zoomLow;
+    float zoomHigh;
+};
+const ZoomBand ZOOM_BANDS[] = {
+    {0, -300.0f, -140.0f},
+    {1, -139.9f, -110.0f},
+    {2, -109.9f, -50.0f},
+};
+
 TEST_F(CullPictureTest, ViewAloneTrimsAtTheLowestAndHighestExaggeration) {
     const int tables = viewer.exaggeration;
     for (int factor : {EXAGGERATION_STEPS[0], EXAGGERATION_STEPS[EXAGGERATION_STEP_COUNT - 1]}) {
         setExaggeration(factor);
-        compareBand(0, -300.0f, -140.0f, viewsPerBand / 3);
-        compareBand(1, -139.9f, -110.0f, viewsPerBand / 3);
-        compareBand(2, -109.9f, -50.0f, viewsPerBand / 3);
+        for (const ZoomBand& b : ZOOM_BANDS)
+            compareBand(b.band, b.zoomLow, b.zoomHigh, viewsPerBand / 3);
     }
     setExaggeration(tables);
 }
 
-TEST_F(CullPictureTest, Band0SamePictureWithTheTable) {
-    compareBand(0, -300.0f, -140.0f, viewsPerBand);
+// One case a band, each a test of its own so that the bands run side by side.
+class CullBandTest : public CullPictureTest, public ::testing::WithParamInterface<ZoomBand> {};
+
+TEST_P(CullBandTest, SamePictureWithTheTable) {
+    compareBand(GetParam().band, GetParam().zoomLow, GetParam().zoomHigh, viewsPerBand);
 }
 
-TEST_F(CullPictureTest, Band1SamePictureWithTheTable) {
-    compareBand(1, -139.9f, -110.0f, viewsPerBand);
-}
-
-TEST_F(CullPictureTest, Band2SamePictureWithTheTable) {
-    compareBand(2, -109.9f, -50.0f, viewsPerBand);
-}
+INSTANTIATE_TEST_SUITE_P(Bands, CullBandTest, ::testing::ValuesIn(ZOOM_BANDS),
+                         [](const ::testing::TestParamInfo<ZoomBand>& info) {
+                             return "Band" + std::to_string(info.param.band);
+                         });
 
 TEST_F(CullPictureTest, ShareLeftOutAtTheDefaultZoomFromTheEquator) {
     std::mt19937 random(7);
