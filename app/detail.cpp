@@ -86,6 +86,8 @@ bool pushDetailLevel(const DetailLevel& level) {
     DetailLevel& shown = viewer.levels[viewer.levelCount - 1];
     memcpy(shown.bodyMatrix, viewer.objectTrackball.matrix, sizeof shown.bodyMatrix);
     shown.zoom = viewer.zoom;
+    shown.panX = viewer.panX;
+    shown.panY = viewer.panY;
     viewer.levels[viewer.levelCount++] = level;
     return true;
 }
@@ -168,6 +170,8 @@ bool lookBack() {
     const DetailLevel& shown = viewer.levels[viewer.levelCount - 1];
     memcpy(viewer.objectTrackball.matrix, shown.bodyMatrix, sizeof shown.bodyMatrix);
     viewer.zoom = shown.zoom;
+    viewer.panX = shown.panX;
+    viewer.panY = shown.panY;
     return true;
 }
 

@@ -53,13 +53,35 @@ void keyThenFrame(unsigned char key, int x, int y) {
     glutPostRedisplay();
 }
 
+namespace {
+
+// GLUT tells the modifiers only inside the key and button callbacks.
+bool shiftHeld() {
+    return (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+}
+
+}  // namespace
+
 void specialKeyThenFrame(int key, int x, int y) {
-    onSpecialKey(key, x, y);
+    if (shiftHeld()) {
+        onShiftSpecialKey(key, x, y);
+    } else {
+        onSpecialKey(key, x, y);
+    }
     glutPostRedisplay();
 }
 
 void mouseThenFrame(int button, int state, int x, int y) {
-    onMouse(button, state, x, y);
+    if (shiftHeld()) {
+        onShiftMouse(button, state, x, y);
+    } else {
+        onMouse(button, state, x, y);
+    }
+    glutPostRedisplay();
+}
+
+void wheelThenFrame(int wheel, int direction, int x, int y) {
+    onWheel(wheel, direction, x, y);
     glutPostRedisplay();
 }
 

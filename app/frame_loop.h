@@ -16,6 +16,7 @@ bool framesMove();
 void keyThenFrame(unsigned char key, int x, int y);
 void specialKeyThenFrame(int key, int x, int y);
 void mouseThenFrame(int button, int state, int x, int y);
+void wheelThenFrame(int wheel, int direction, int x, int y);
 void motionThenFrame(int x, int y);
 // The pointer without a button, and its leaving and entering, change only the HUD's readout.
 void passiveMotionThenFrame(int x, int y);

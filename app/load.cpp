@@ -22,6 +22,9 @@
 
 void setLoadStartValues() {
     viewer.zoom = START_ZOOM;
+    viewer.panX = 0.0f;
+    viewer.panY = 0.0f;
+    viewer.panDrag = PanDrag{};
     viewer.framesCounted = 0.0;
     viewer.trianglesDrawn = 0;
     viewer.lightingOn = true;

@@ -120,10 +120,21 @@ void runViewer(int argc, char** argv, bool pathsSet) {
     // GLUT's start and the window take about as long as the load, and neither needs the other:
     // the load runs on a thread of its own meanwhile, touching no OpenGL and no field that
     // start-up writes, and the context meets the load's results only after the join.
-    std::thread loader(readDataset, viewer.heightPath);
+    // A load that must stop the viewer (a fatal error) ends only its thread: the process ends
+    // here, once GLUT's start has returned, never while the renderer is being set up.
+    int loadEnd = -1;
+    std::thread loader([&loadEnd] {
+        markJoinedThread();
+        try {
+            readDataset(viewer.heightPath);
+        } catch (const ThreadEnd& end) {
+            loadEnd = end.status;
+        }
+    });
     glutInit(&argc, argv);
     openWindow();
     loader.join();
+    if (loadEnd >= 0) endProcess(loadEnd);
     applyDatasetGlState();
     bindGridArrays();
     viewer.quietFrames =
@@ -135,6 +146,7 @@ void runViewer(int argc, char** argv, bool pathsSet) {
     glutKeyboardFunc(keyThenFrame);
     glutSpecialFunc(specialKeyThenFrame);
     glutMouseFunc(mouseThenFrame);
+    glutMouseWheelFunc(wheelThenFrame);
     glutMotionFunc(motionThenFrame);
     glutPassiveMotionFunc(passiveMotionThenFrame);
     glutEntryFunc(entryThenFrame);

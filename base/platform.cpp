@@ -350,9 +350,20 @@ bool removeFolderTree(const char* path) {
     return rmdir(path) == 0;
 }
 
+namespace {
+
+thread_local bool joinedThread = false;
+
+}  // namespace
+
+void markJoinedThread() {
+    joinedThread = true;
+}
+
 void endProcess(int status) {
     fflush(stdout);
     fflush(stderr);
     if (fuzzBuild) throw status;
+    if (joinedThread) throw ThreadEnd{status};
     exit(status);
 }

@@ -82,5 +82,17 @@ bool nextFreeNumber(const char* folder, const char* stem, const char* const* ext
 // handler may call it. False when anything is left.
 bool removeFolderTree(const char* path);
 
-// Ends the process with the given status after flushing the console streams.
+// Ends the process with the given status after flushing the console streams. On a thread
+// marked with markJoinedThread it ends only that thread, by throwing ThreadEnd for the thread's
+// own function to catch, and the main thread ends the process once it has joined it.
 [[noreturn]] void endProcess(int status);
+
+// The end a joined thread asked for.
+struct ThreadEnd {
+    int status;
+};
+
+// Marks the calling thread as one the main thread joins before it ends the process: exit's
+// handlers, the window system's and the renderer's among them, must not run on it while the
+// main thread is inside them.
+void markJoinedThread();

@@ -32,8 +32,9 @@ struct PointerReading {
     int nearestRow;
     double longitude;  // geographic degrees of the hit, north-positive
     double latitude;
-    int height;   // metres at the nearest point, truncated as the markers read it
-    bool noData;  // the nearest point holds no data: the height means nothing
+    int height;    // metres at the nearest point, truncated as the markers read it
+    bool noData;   // the nearest point holds no data: the height means nothing
+    double depth;  // how far in front of the eye the hit lies, scene units along the view axis
 };
 
 // Everything a pointer reading depends on: while none of it changes, the reading stands.
@@ -45,9 +46,31 @@ struct ReadoutView {
     float halfWidth;  // terrain frustum
     float halfHeight;
     float zoom;
+    float panX;  // view-plane offset of a flat patch
+    float panY;
     float verticalScale;  // the relief the positions were built with
     int stripStep;        // the strips drawn, which say how far across a patch they reach
     float bodyMatrix[16];
+};
+
+// The map aids the HUD shows for one view (ui/map_aids works them out).
+struct MapAids {
+    double scaleMetres;  // the scale bar's round ground length; 0 shows no bar
+    double scalePixels;  // its length in window pixels
+    bool atCentre;       // the length holds at the view centre only: a sphere's rim is in view
+    bool north;          // northX, northY give geographic north at the view centre
+    double northX;       // unit direction in window pixels, x right, y up
+    double northY;
+    int pole;  // the view centre is on the north (1) or the south (-1) pole, else 0
+};
+
+// A Shift + left drag: the terrain point grabbed at the press follows the pointer.
+struct PanDrag {
+    bool dragging;
+    double grab[3];  // the grabbed point, body coordinates
+    double depth;    // its depth in front of the eye at the press (a flat patch slides by it)
+    int lastX;       // pointer at the last event of the drag, window pixels
+    int lastY;
 };
 
 // The most terrain files one session shows (Page Down and Page Up go round them) and the most
@@ -63,6 +86,8 @@ struct DetailLevel {
     int shape;             // the importer's shape: -1 its choice, 0 flat, 1 sphere
     float bodyMatrix[16];  // the body rotation when the next level was asked for
     float zoom;            // and the zoom
+    float panX;            // and a flat patch's pan
+    float panY;
 };
 
 // The key functions that reload the terrain, handed to the keys (ui/keys) by the wiring above
@@ -140,6 +165,7 @@ struct ViewerState {
     bool descriptionExtras;     // the description has an extras line (details show one more)
     bool noDataSet;             // the description declares a NoData value
     int noDataValue;            // stored value of a point without data (see noDataCells)
+    long long noDataPoints;     // points of the grid read without data; 0 for a BMP
     int cullExaggeration;       // exaggeration the cull table was made for; 0 without a table
     bool wholeGlobe;            // spans 360 x 180 degrees and sphereFlag is 1
     float heightMin;            // lowest height the reader found; stored height + this = metres
@@ -203,7 +229,12 @@ struct ViewerState {
 
     // --- HUD and interaction (ui/): written by the key, mouse and HUD code, on each event or
     // HUD frame. ---
-    float zoom;    // translation of the projection along z (arrow keys)
+    float zoom;  // translation of the projection along z (arrow keys, the wheel)
+    // View-plane offset of a flat patch, scene units, put on the projection beside the zoom
+    // (Shift + drag, Shift + arrows; R clears it). A sphere pans by turning instead.
+    float panX;
+    float panY;
+    PanDrag panDrag;
     float flyLng;  // target of the jump the F keys start, view-angle degrees
     float flyLat;
     const char* flyName;  // label of the jump target
@@ -237,7 +268,13 @@ struct ViewerState {
     PointerReading pointerReading;
     ReadoutView readoutView;  // what pointerReading was taken with
     bool readoutTaken;        // pointerReading and readoutView hold
-    bool profileBuilt;        // the profile holds the markers below
+    MapAids mapAids;          // refreshed by ui/map_aids as a HUD frame finds the view changed
+    ReadoutView mapAidsView;  // the view they were taken for
+    bool mapAidsTaken;
+    // Benchmark hook: the HUD leaves out the scale bar, the north arrow, the legend's units and
+    // its NoData swatch, for the frame the one with them is measured against.
+    bool hudWithoutMapAids;
+    bool profileBuilt;  // the profile holds the markers below
     int profileCol[2];
     int profileRow[2];
     int profileNumber;  // of the last profile file written (P); the next free one lies past it

@@ -103,11 +103,14 @@ void readRawHeights(FILE* file) {
     // Integer extremes from the same start values are the same numbers as float ones.
     int low = 20000;
     int high = -20000;
+    viewer.noDataPoints = 0;
     if (viewer.noDataSet) {
-        if (storeRawGrid<true>(low, high) == needed) {
+        const size_t missing = storeRawGrid<true>(low, high);
+        if (missing == needed) {
             fatalError("\n<ERROR> %s holds no height but its NoData value %d - Press any key",
                        viewer.heightPath, viewer.noDataValue);
         }
+        viewer.noDataPoints = static_cast<long long>(missing);
     } else {
         storeRawGrid<false>(low, high);
     }
@@ -120,6 +123,7 @@ void readRawHeights(FILE* file) {
 }
 
 void readBmpHeights(FILE* file) {
+    viewer.noDataPoints = 0;
     uint8_t header[BMP_HEADER_SIZE];
     const size_t headerBytes = fread(header, 1, sizeof header, file);
     if (headerBytes < sizeof header) {

@@ -96,9 +96,9 @@ void loadTerrainProjection() {
     glLoadIdentity();
     glFrustum(-viewer.frustumHalfWidth, viewer.frustumHalfWidth, -viewer.frustumHalfHeight,
               viewer.frustumHalfHeight, NEAR_PLANE, FAR_PLANE);
-    // The camera distance sits on the projection so the model-view matrix stays a pure
-    // rotation that the view angles are read back from.
-    glTranslatef(0.0f, 0.0f, viewer.zoom);
+    // The camera distance and a patch's pan sit on the projection so the model-view matrix
+    // stays a pure rotation that the view angles are read back from.
+    glTranslatef(viewer.panX, viewer.panY, viewer.zoom);
     glMatrixMode(GL_MODELVIEW);
 }
 
@@ -107,7 +107,7 @@ void loadHudProjection() {
     glLoadIdentity();
     // The HUD keeps the square frustum the window starts with, whatever the window's shape.
     glFrustum(-FRUSTUM_HALF, FRUSTUM_HALF, -FRUSTUM_HALF, FRUSTUM_HALF, NEAR_PLANE, FAR_PLANE);
-    glTranslatef(0.0f, 0.0f, -5.0f);
+    glTranslatef(0.0f, 0.0f, -HUD_DEPTH);
     glMatrixMode(GL_MODELVIEW);
 }
 

@@ -6,6 +6,10 @@
 // The half extent of the terrain frustum at the near plane, along the window's shorter side
 // after leaving full screen, along its longer side otherwise.
 constexpr float FRUSTUM_HALF = 0.245f;
+// The HUD is drawn this far in front of the eye through the square frustum the window starts
+// with: HUD units run from -HUD_HALF_EXTENT to HUD_HALF_EXTENT across and up the window.
+constexpr float HUD_DEPTH = 5.0f;
+constexpr float HUD_HALF_EXTENT = HUD_DEPTH * FRUSTUM_HALF;
 
 // GLUT reshape callback: viewport, frustum and the recorded windowed size.
 void onReshape(int width, int height);
@@ -32,10 +36,11 @@ void chooseCullSlice();
 // The windowed size, frustum extents and trackball size for a window of this size.
 void applyWindowSize(int width, int height);
 
-// Loads the frustum and the zoom onto the projection matrix and leaves model-view mode set.
+// Loads the frustum, the zoom and the pan onto the projection matrix and leaves model-view
+// mode set.
 void loadTerrainProjection();
 
-// The HUD's projection, with model-view mode set: HUD units from -1.225 to 1.225 across.
+// The HUD's projection, with model-view mode set.
 void loadHudProjection();
 
 // The projection matrix in force, column-major.

@@ -16,7 +16,9 @@
 #include "data/grid.h"
 #include "mesh/geo.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
 #include "render/lighting.h"
+#include "ui/map_aids.h"
 #include "ui/markers.h"
 
 namespace {
@@ -27,6 +29,8 @@ constexpr float COLUMN_X = -1.2f;
 constexpr float POSITION_X = -0.5f;
 // A digit of the stroke font, in HUD units at the text scale.
 constexpr float DIGIT_WIDTH = 104.76f * HUD_TEXT_SCALE;
+// The see-through backing of the scale bar and the north arrow, the plot panel's colour.
+constexpr float MAP_AIDS_PANEL_COLOUR[4] = {0.05f, 0.05f, 0.1f, 0.6f};
 
 const char* resolutionText() {
     if (viewer.autoResolution) return "Res: Auto";
@@ -115,7 +119,13 @@ void layoutColourBar(HudLayout* layout, float centre) {
                                   (viewer.colourHigh - viewer.colourMid) * 0.25f * j);
             label.y = (16.0f * j - 81.0f) / 128.0f - 0.01f;
         }
-        snprintf(label.text, sizeof label.text, "%d", value);
+        snprintf(label.text, sizeof label.text, viewer.hudWithoutMapAids ? "%d" : "%dm", value);
+    }
+    if (viewer.noDataPoints > 0 && !viewer.hudWithoutMapAids) {
+        layout->noDataSwatch = true;
+        layout->noDataLabel.x = -1.1f;
+        layout->noDataLabel.y = SWATCH_BOTTOM + 0.01f;
+        snprintf(layout->noDataLabel.text, sizeof layout->noDataLabel.text, "no data");
     }
     if (viewer.wholeGlobe) {
         layout->pointer = true;
@@ -124,7 +134,7 @@ void layoutColourBar(HudLayout* layout, float centre) {
 }
 
 // A length on the ground, in metres or kilometres to two or three figures.
-void formatGroundLength(double metres, char* out, size_t cap) {
+void formatCellLength(double metres, char* out, size_t cap) {
     if (metres < 10.0) {
         snprintf(out, cap, "%.1f m", metres);
     } else if (metres < 1000.0) {
@@ -187,6 +197,19 @@ void drawColourBar(const HudLayout& layout) {
     glColor3f(255.0f, 255.0f, 255.0f);
     for (const HudText& label : layout.barLabels)
         drawStrokeText(label.x, label.y, label.text, BAR_LABEL_SCALE);
+    if (layout.noDataSwatch) {
+        drawStrokeText(layout.noDataLabel.x, layout.noDataLabel.y, layout.noDataLabel.text,
+                       BAR_LABEL_SCALE);
+        // Drawn as the bar's own colours are, so that it reads beside them; clockwise, as the
+        // HUD's faces face the eye.
+        glColor3ub(NO_DATA_COLOUR.r, NO_DATA_COLOUR.g, NO_DATA_COLOUR.b);
+        glBegin(GL_QUADS);
+        glVertex2f(SWATCH_LEFT, SWATCH_BOTTOM);
+        glVertex2f(SWATCH_LEFT, SWATCH_TOP);
+        glVertex2f(SWATCH_RIGHT, SWATCH_TOP);
+        glVertex2f(SWATCH_RIGHT, SWATCH_BOTTOM);
+        glEnd();
+    }
     if (!layout.pointer) return;
     const RampEntry& top = colourRamp[RAMP_SIZE - 1];
     const float p = layout.pointerY;
@@ -196,6 +219,48 @@ void drawColourBar(const HudLayout& layout) {
     glVertex2f(-1.21f, p + 0.02f);
     glVertex2f(-1.19f, p);
     glEnd();
+}
+
+// The scale bar with a tick at either end, and the north arrow, in white over the terrain.
+void drawMapAids(const MapAidsLayout& aids) {
+    if (!aids.panel) return;
+    // Flat colours, and the strokes over the backing at its own depth.
+    const bool lit = beginFlatDrawing();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4fv(MAP_AIDS_PANEL_COLOUR);
+    glBegin(GL_QUADS);
+    glVertex2f(aids.panelBox[0], aids.panelBox[1]);
+    glVertex2f(aids.panelBox[0], aids.panelBox[3]);
+    glVertex2f(aids.panelBox[2], aids.panelBox[3]);
+    glVertex2f(aids.panelBox[2], aids.panelBox[1]);
+    glEnd();
+    glDisable(GL_BLEND);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    if (aids.bar) {
+        glBegin(GL_LINE_STRIP);
+        glVertex2f(aids.barLeft, SCALE_BAR_Y + SCALE_BAR_TICK);
+        glVertex2f(aids.barLeft, SCALE_BAR_Y);
+        glVertex2f(SCALE_BAR_RIGHT, SCALE_BAR_Y);
+        glVertex2f(SCALE_BAR_RIGHT, SCALE_BAR_Y + SCALE_BAR_TICK);
+        glEnd();
+        drawStrokeText(aids.barLabel.x, aids.barLabel.y, aids.barLabel.text, BAR_LABEL_SCALE);
+    }
+    if (aids.arrow) {
+        glBegin(GL_LINES);
+        glVertex2fv(aids.tail);
+        glVertex2fv(aids.tip);
+        glEnd();
+        glBegin(GL_TRIANGLES);
+        glVertex2fv(aids.tip);
+        glVertex2fv(aids.headRight);
+        glVertex2fv(aids.headLeft);
+        glEnd();
+    }
+    if (aids.northText) {
+        drawStrokeText(aids.northLabel.x, aids.northLabel.y, aids.northLabel.text, BAR_LABEL_SCALE);
+    }
+    endFlatDrawing(lit);
 }
 
 }  // namespace
@@ -272,12 +337,12 @@ void cellSizeText(char* out, size_t cap) {
     char first[32];
     char second[32];
     if (std::fabs(across - down) <= 0.1 * std::fmax(across, down)) {
-        formatGroundLength(std::sqrt(across * down), first, sizeof first);
+        formatCellLength(std::sqrt(across * down), first, sizeof first);
         snprintf(out, cap, "%s", first);
         return;
     }
-    formatGroundLength(across, first, sizeof first);
-    formatGroundLength(down, second, sizeof second);
+    formatCellLength(across, first, sizeof first);
+    formatCellLength(down, second, sizeof second);
     snprintf(out, cap, "%s x %s", first, second);
 }
 
@@ -308,6 +373,7 @@ void layoutHud(HudLayout* layout) {
     layout->colourBar = false;
     layout->pointer = false;
     layout->pointerY = 0.0f;
+    layout->noDataSwatch = false;
     const bool full = viewer.hudMode == 2;
     if (full) layoutModes(layout);
     if (viewer.markerCount >= 1) layoutMarkers(layout);
@@ -352,6 +418,11 @@ void drawStrokeText(float x, float y, const char* text, float scale) {
     glPopMatrix();
 }
 
+void windowToHud(double x, double y, int width, int height, double* hudX, double* hudY) {
+    *hudX = (2.0 * x / width - 1.0) * HUD_HALF_EXTENT;
+    *hudY = (1.0 - 2.0 * y / height) * HUD_HALF_EXTENT;
+}
+
 void drawHud() {
     loadHudProjection();
     glPushMatrix();
@@ -370,5 +441,13 @@ void drawHud() {
     }
     if (layout.cross) drawCross();
     if (layout.colourBar) drawColourBar(layout);
+    if (viewer.hudWithoutMapAids) {
+        glPopMatrix();
+        return;
+    }
+    refreshMapAids();
+    MapAidsLayout aids;
+    layoutMapAids(viewer.mapAids, viewer.trackballWidth, viewer.trackballHeight, &aids);
+    drawMapAids(aids);
     glPopMatrix();
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "base/viewer_state.h"
+#include "render/frame.h"
 
 constexpr float HUD_TEXT_SCALE = 0.00038f;
 constexpr float BAR_LABEL_SCALE = 0.00032f;
@@ -46,10 +47,21 @@ struct HudLayout : HudTextList {
     HudText barLabels[BAR_LABELS];  // at BAR_LABEL_SCALE, bottom first
     bool pointer;                   // bar pointer at the centre height (whole globe)
     float pointerY;                 // the pointer tip's y
+    bool noDataSwatch;              // a swatch of the NoData colour over the bar (the grid
+    HudText noDataLabel;            // has points without data), labelled at BAR_LABEL_SCALE
 };
+
+// The NoData swatch's square over the colour bar, in HUD units.
+constexpr float SWATCH_LEFT = -1.19f;
+constexpr float SWATCH_RIGHT = -1.13f;
+constexpr float SWATCH_BOTTOM = -0.09f;
+constexpr float SWATCH_TOP = -0.04f;
 
 // Draws the whole overlay and leaves the HUD projection loaded.
 void drawHud();
+
+// Window pixel (x, y), rows counting down, in HUD units of a window of width x height.
+void windowToHud(double x, double y, int width, int height, double* hudX, double* hudY);
 
 // Stroke-font text at (x, y) in HUD units.
 void drawStrokeText(float x, float y, const char* text, float scale);

@@ -19,6 +19,7 @@
 #include "render/trackball.h"
 #include "ui/exaggeration.h"
 #include "ui/model_export.h"
+#include "ui/pan.h"
 #include "ui/screenshots.h"
 #include "ui/terrain_tools.h"
 
@@ -192,6 +193,9 @@ void stepExaggeration(bool stronger) {
 // The view the dataset opened with; the modes, colours, markers and relief stay as they are.
 void resetView() {
     viewer.zoom = START_ZOOM;
+    viewer.panX = 0.0f;
+    viewer.panY = 0.0f;
+    viewer.panDrag.dragging = false;
     viewer.lodCountdown = -1;
     viewer.flyFrames = 0;
     viewer.placeLabel[0] = '\0';
@@ -209,16 +213,6 @@ void flyToLandmark(int key) {
     viewer.flyLat = mark.lat;
     viewer.flyFrames = FLY_STEPS;
     viewer.flyName = mark.label;
-}
-
-void zoomStep(bool nearer) {
-    if (nearer) {
-        viewer.zoom += 4.0f;
-    } else {
-        if (viewer.zoom <= -300.0f) return;
-        viewer.zoom -= 4.0f;
-    }
-    viewer.lodCountdown = LOD_FRAMES;
 }
 
 // The keys that reload the terrain do nothing without the functions the wiring hands them.
@@ -275,16 +269,36 @@ void showTextureMap(int) {
 
 }  // namespace
 
+void zoomStep(bool nearer) {
+    if (nearer) {
+        viewer.zoom += ZOOM_STEP;
+    } else {
+        if (viewer.zoom <= FARTHEST_ZOOM) return;
+        viewer.zoom -= ZOOM_STEP;
+    }
+    viewer.lodCountdown = LOD_FRAMES;
+}
+
 // The overlay's order; a row without help text shares the entry of the row before.
 const KeyBinding KEY_TABLE[] = {
     {KeyKind::mouse, 0, 0, "Left drag", nullptr, "Left drag - Rotate Object"},
     {KeyKind::mouse, 0, 0, "Right drag", nullptr, "Right drag - Rotate Light Source"},
     {KeyKind::mouse, 0, 0, "Middle click", nullptr, "Middle button - Add Distance Marker"},
     {KeyKind::special, GLUT_KEY_UP, GLUT_KEY_UP, "Up", [](int) { zoomStep(true); },
-     "Up / Down - Zoom In / Out"},
+     "Up / Down, Wheel - Zoom In / Out"},
     {KeyKind::special, GLUT_KEY_DOWN, GLUT_KEY_DOWN, "Down", [](int) { zoomStep(false); }, nullptr},
+    {KeyKind::mouse, 0, 0, "wheel", nullptr, nullptr},
+    {KeyKind::mouse, 0, 0, "Shift + left drag", nullptr, "Shift + Left drag / Arrows - Pan"},
+    {KeyKind::shiftSpecial, GLUT_KEY_UP, GLUT_KEY_UP, "Shift + Up", [](int) { panStep(0, -1); },
+     nullptr},
+    {KeyKind::shiftSpecial, GLUT_KEY_DOWN, GLUT_KEY_DOWN, "Shift + Down",
+     [](int) { panStep(0, 1); }, nullptr},
+    {KeyKind::shiftSpecial, GLUT_KEY_RIGHT, GLUT_KEY_RIGHT, "Shift + Right",
+     [](int) { panStep(1, 0); }, nullptr},
+    {KeyKind::shiftSpecial, GLUT_KEY_LEFT, GLUT_KEY_LEFT, "Shift + Left",
+     [](int) { panStep(-1, 0); }, nullptr},
     {KeyKind::special, GLUT_KEY_RIGHT, GLUT_KEY_RIGHT, "Right", [](int) { stepResolution(true); },
-     "Right / Left - Increase / Decrease Res."},
+     "Right / Left - Incr. / Decr. Res. (Auto Off)"},
     {KeyKind::special, GLUT_KEY_LEFT, GLUT_KEY_LEFT, "Left", [](int) { stepResolution(false); },
      nullptr},
     {KeyKind::character, 'A', 'A', "A", [](int) { toggleAutoResolution(); },
@@ -316,11 +330,12 @@ const KeyBinding KEY_TABLE[] = {
     {KeyKind::special, GLUT_KEY_F1, GLUT_KEY_F12, "F1 to F12", flyToLandmark,
      "F1->F12 - Various Locations (Globe only)"},
     {KeyKind::character, '+', '+', "+", [](int) { stepExaggeration(true); },
-     "+ / - - Increase / Decrease Exaggeration"},
+     "+ or = / - - Increase / Decrease Exaggeration"},
     {KeyKind::character, '=', '=', "=", [](int) { stepExaggeration(true); }, nullptr},
     {KeyKind::character, '-', '-', "-", [](int) { stepExaggeration(false); }, nullptr},
     {KeyKind::character, 'R', 'R', "R", [](int) { resetView(); }, "R - Reset View"},
-    {KeyKind::character, 'P', 'P', "P", [](int) { saveProfile(); }, "P - Save Profile as CSV"},
+    {KeyKind::character, 'P', 'P', "P", [](int) { saveProfile(); },
+     "P - Save Profile as CSV and PNG"},
     {KeyKind::character, 'E', 'E', "E", [](int) { saveModels(); },
      "E - Save Model as STL and glTF"},
     {KeyKind::character, '\r', '\r', "Enter", [](int) { lookCloser(); },
@@ -338,13 +353,15 @@ const KeyBinding KEY_TABLE[] = {
 const int KEY_TABLE_SIZE = sizeof KEY_TABLE / sizeof KEY_TABLE[0];
 
 // Runs the first binding of that kind whose codes hold code; a key without one does nothing.
-static void dispatch(KeyKind kind, int code) {
+// True when one ran.
+static bool dispatch(KeyKind kind, int code) {
     for (const KeyBinding& binding : KEY_TABLE) {
         if (binding.kind == kind && code >= binding.first && code <= binding.last) {
             binding.run(code);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void onKey(unsigned char key, int, int) {
@@ -353,4 +370,8 @@ void onKey(unsigned char key, int, int) {
 
 void onSpecialKey(int key, int, int) {
     dispatch(KeyKind::special, key);
+}
+
+void onShiftSpecialKey(int key, int, int) {
+    if (!dispatch(KeyKind::shiftSpecial, key)) dispatch(KeyKind::special, key);
 }

@@ -6,9 +6,10 @@
 // Frames a landmark jump takes.
 constexpr int FLY_STEPS = 1;
 
-// What a key table row answers: a character key (letters as upper case), a GLUT special key, or
-// a mouse action, which the table only names for the overlay and the README.
-enum class KeyKind { character, special, mouse };
+// What a key table row answers: a character key (letters as upper case), a GLUT special key, the
+// same with Shift held, or a mouse action, which the table only names for the overlay and the
+// README.
+enum class KeyKind { character, special, shiftSpecial, mouse };
 
 // One row of the key table: the codes first to last of its kind, the key's name as the README's
 // key table writes it, what the key does (handed the code pressed), and its entry in the "?"
@@ -27,5 +28,13 @@ struct KeyBinding {
 extern const KeyBinding KEY_TABLE[];
 extern const int KEY_TABLE_SIZE;
 
+// One step of the Up and Down keys and of the wheel: the camera this far nearer or farther, no
+// farther than FARTHEST_ZOOM, on the coarse mesh for a few frames.
+constexpr float ZOOM_STEP = 4.0f;
+constexpr float FARTHEST_ZOOM = -300.0f;
+void zoomStep(bool nearer);
+
 void onKey(unsigned char key, int x, int y);
 void onSpecialKey(int key, int x, int y);
+// A special key with Shift held: its Shift row (the arrows pan), else the key as without it.
+void onShiftSpecialKey(int key, int x, int y);

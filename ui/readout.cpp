@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "base/viewer_state.h"
 #include "data/grid.h"
@@ -217,19 +218,6 @@ void testQuadsBetween(const Geometry& g, const double o[3], const double d[3], i
     }
 }
 
-// The ray parameters where |origin + t direction| = radius; false when it misses.
-bool sphereSpan(const double o[3], const double d[3], double radius, double* t0, double* t1) {
-    const double a = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    const double b = o[0] * d[0] + o[1] * d[1] + o[2] * d[2];
-    const double c = o[0] * o[0] + o[1] * o[1] + o[2] * o[2] - radius * radius;
-    const double disc = b * b - a * c;
-    if (disc < 0.0) return false;
-    const double root = std::sqrt(disc);
-    *t0 = (-b - root) / a;
-    *t1 = (-b + root) / a;
-    return true;
-}
-
 // The ray parameters inside the box lo..hi; false when it misses.
 bool boxSpan(const double o[3], const double d[3], const double lo[3], const double hi[3],
              double* t0, double* t1) {
@@ -260,7 +248,7 @@ bool reliefSpan(const Geometry& g, const double o[3], const double d[3], double*
     const double above = g.reliefHigh + g.nudge;
     double cell = 0.0;
     if (g.sphere) {
-        if (!sphereSpan(o, d, BODY_RADIUS + above + g.nudge, t0, t1)) return false;
+        if (!raySphere(o, d, BODY_RADIUS + above + g.nudge, t0, t1)) return false;
         const double degrees = std::min(std::fabs(g.s.lngStep), std::fabs(g.s.latStep));
         cell = degrees / DEGREES_PER_RADIAN * std::max(BODY_RADIUS - below, 1.0);
     } else {
@@ -285,25 +273,78 @@ void pointAt(const double o[3], const double d[3], double t, double p[3]) {
 
 }  // namespace
 
-void pixelRay(int x, int y, int width, int height, float halfWidth, float halfHeight, float zoom,
-              const float bodyMatrix[16], double origin[3], double direction[3]) {
-    const double ndcX = 2.0 * (x + 0.5) / width - 1.0;
-    const double ndcY = 1.0 - 2.0 * (y + 0.5) / height;
-    // Eye coordinates, before the camera distance the projection adds.
-    const double eye[3] = {0.0, 0.0, -static_cast<double>(zoom)};
-    const double ray[3] = {ndcX * halfWidth, ndcY * halfHeight, -1.0};
+ReadoutView currentView(int x, int y) {
+    ReadoutView view{};
+    view.x = x;
+    view.y = y;
+    view.width = viewer.trackballWidth;
+    view.height = viewer.trackballHeight;
+    view.halfWidth = viewer.frustumHalfWidth;
+    view.halfHeight = viewer.frustumHalfHeight;
+    view.zoom = viewer.zoom;
+    view.panX = viewer.panX;
+    view.panY = viewer.panY;
+    view.verticalScale = viewer.verticalScale;
+    view.stripStep = viewer.stripStep;
+    memcpy(view.bodyMatrix, viewer.objectTrackball.matrix, sizeof view.bodyMatrix);
+    return view;
+}
+
+bool sameView(const ReadoutView& a, const ReadoutView& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
+           a.halfWidth == b.halfWidth && a.halfHeight == b.halfHeight && a.zoom == b.zoom &&
+           a.panX == b.panX && a.panY == b.panY && a.verticalScale == b.verticalScale &&
+           a.stripStep == b.stripStep &&
+           memcmp(a.bodyMatrix, b.bodyMatrix, sizeof a.bodyMatrix) == 0;
+}
+
+void pixelRay(const ReadoutView& view, double origin[3], double direction[3]) {
+    const double ndcX = 2.0 * (view.x + 0.5) / view.width - 1.0;
+    const double ndcY = 1.0 - 2.0 * (view.y + 0.5) / view.height;
+    // Eye coordinates, before the camera distance and the pan the projection adds.
+    const double eye[3] = {-static_cast<double>(view.panX), -static_cast<double>(view.panY),
+                           -static_cast<double>(view.zoom)};
+    const double ray[3] = {ndcX * view.halfWidth, ndcY * view.halfHeight, -1.0};
     // The body rotation is orthonormal: its transpose takes eye directions back to the body.
+    const float* m = view.bodyMatrix;
     for (int i = 0; i < 3; i++) {
         origin[i] = 0.0;
         direction[i] = 0.0;
         for (int j = 0; j < 3; j++) {
-            origin[i] += bodyMatrix[i * 4 + j] * eye[j];
-            direction[i] += bodyMatrix[i * 4 + j] * ray[j];
+            origin[i] += m[i * 4 + j] * eye[j];
+            direction[i] += m[i * 4 + j] * ray[j];
         }
     }
 }
 
-bool castTerrainRay(const double origin[3], const double direction[3], double* col, double* row) {
+bool projectToWindow(const ReadoutView& view, const double point[3], double* x, double* y) {
+    const float* m = view.bodyMatrix;
+    double eye[3];
+    for (int i = 0; i < 3; i++)
+        eye[i] = m[i] * point[0] + m[4 + i] * point[1] + m[8 + i] * point[2];
+    const double depth = -(eye[2] + view.zoom);
+    if (!(depth > NEAR_PLANE)) return false;
+    const double ndcX = (eye[0] + view.panX) / depth / view.halfWidth;
+    const double ndcY = (eye[1] + view.panY) / depth / view.halfHeight;
+    *x = (ndcX + 1.0) / 2.0 * view.width;
+    *y = (1.0 - ndcY) / 2.0 * view.height;
+    return true;
+}
+
+bool raySphere(const double o[3], const double d[3], double radius, double* t0, double* t1) {
+    const double a = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const double b = o[0] * d[0] + o[1] * d[1] + o[2] * d[2];
+    const double c = o[0] * o[0] + o[1] * o[1] + o[2] * o[2] - radius * radius;
+    const double disc = b * b - a * c;
+    if (disc < 0.0) return false;
+    const double root = std::sqrt(disc);
+    *t0 = (-b - root) / a;
+    *t1 = (-b + root) / a;
+    return true;
+}
+
+bool castTerrainRay(const double origin[3], const double direction[3], double* col, double* row,
+                    double* depth) {
     const Geometry g = currentGeometry();
     if (g.drawnEnd == 0) return false;
     double t0 = 0.0;
@@ -339,6 +380,7 @@ bool castTerrainRay(const double origin[3], const double direction[3], double* c
     if (best.t == INFINITY) return false;
     *col = best.col;
     *row = best.row;
+    *depth = best.t;
     return true;
 }
 
@@ -353,13 +395,13 @@ void readPointer(int x, int y, PointerReading* reading) {
     if (x < 0 || y < 0 || x >= viewer.trackballWidth || y >= viewer.trackballHeight) return;
     double origin[3];
     double direction[3];
-    pixelRay(x, y, viewer.trackballWidth, viewer.trackballHeight, viewer.frustumHalfWidth,
-             viewer.frustumHalfHeight, viewer.zoom, viewer.objectTrackball.matrix, origin,
-             direction);
+    pixelRay(currentView(x, y), origin, direction);
     double col = 0.0;
     double row = 0.0;
-    if (!castTerrainRay(origin, direction, &col, &row)) return;
+    double depth = 0.0;
+    if (!castTerrainRay(origin, direction, &col, &row, &depth)) return;
     reading->onBody = true;
+    reading->depth = depth;
     reading->col = col;
     reading->row = row;
     int nearestCol = static_cast<int>(std::lround(col));

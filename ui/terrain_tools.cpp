@@ -10,11 +10,14 @@
 
 #include "base/platform.h"
 #include "base/viewer_state.h"
+#include "data/grid.h"
+#include "data/png.h"
 #include "data/profile_csv.h"
 #include "mesh/geo.h"
 #include "render/frame.h"
 #include "render/gl_state.h"
 #include "ui/help.h"
+#include "ui/plot_picture.h"
 #include "ui/readout.h"
 
 ElevationProfile shownProfile;
@@ -33,54 +36,7 @@ constexpr float HELP_TEXT_HEIGHT = 120.0f * HELP_TEXT_SCALE;
 
 // The header takes no more room than a row.
 char csvText[(MAX_PROFILE_SAMPLES + 1) * PROFILE_CSV_ROW_CAP];
-
-ReadoutView currentReadoutView() {
-    ReadoutView view{};
-    view.x = viewer.mouseX;
-    view.y = viewer.mouseY;
-    view.width = viewer.trackballWidth;
-    view.height = viewer.trackballHeight;
-    view.halfWidth = viewer.frustumHalfWidth;
-    view.halfHeight = viewer.frustumHalfHeight;
-    view.zoom = viewer.zoom;
-    view.verticalScale = viewer.verticalScale;
-    view.stripStep = viewer.stripStep;
-    memcpy(view.bodyMatrix, viewer.objectTrackball.matrix, sizeof view.bodyMatrix);
-    return view;
-}
-
-bool sameView(const ReadoutView& a, const ReadoutView& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-           a.halfWidth == b.halfWidth && a.halfHeight == b.halfHeight && a.zoom == b.zoom &&
-           a.verticalScale == b.verticalScale && a.stripStep == b.stripStep &&
-           memcmp(a.bodyMatrix, b.bodyMatrix, sizeof a.bodyMatrix) == 0;
-}
-
-void drawProfilePlot() {
-    glColor3f(0.6f, 0.6f, 0.6f);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(PLOT_LEFT, PLOT_BOTTOM);
-    glVertex2f(PLOT_RIGHT, PLOT_BOTTOM);
-    glVertex2f(PLOT_RIGHT, PLOT_TOP);
-    glVertex2f(PLOT_LEFT, PLOT_TOP);
-    glEnd();
-    glColor3f(1.0f, 1.0f, 1.0f);
-    bool open = false;
-    for (int i = 0; i < shownPlot.pointCount; i++) {
-        const PlotPoint& point = shownPlot.points[i];
-        if (point.startsRun) {
-            if (open) glEnd();
-            glBegin(GL_LINE_STRIP);
-            open = true;
-        }
-        glVertex2f(point.x, point.y);
-    }
-    if (open) glEnd();
-    for (int i = 0; i < shownPlot.labels.textCount; i++) {
-        const HudText& label = shownPlot.labels.texts[i];
-        drawStrokeText(label.x, label.y, label.text, HUD_TEXT_SCALE);
-    }
-}
+uint8_t plotPixels[PROFILE_PNG_WIDTH * PROFILE_PNG_HEIGHT * 3];
 
 // The entries over a dark panel, so that they read over any terrain.
 void drawHelp() {
@@ -106,15 +62,52 @@ void drawHelp() {
     }
 }
 
-// The first UlvaroProfileNNNN.csv in folder past the last one written that names nothing.
+// The first UlvaroProfileNNNN past the last one written for which neither the .csv nor the
+// .png names anything in folder; path ends in ".csv".
 bool nextProfilePath(const char* folder, char* path, int* number) {
-    static const char* const extension[] = {".csv"};
-    if (!nextFreeNumber(folder, "UlvaroProfile", extension, 1, viewer.profileNumber,
+    static const char* const extensions[] = {".csv", ".png"};
+    if (!nextFreeNumber(folder, "UlvaroProfile", extensions, 2, viewer.profileNumber,
                         LAST_PROFILE_NUMBER, path, PATH_CAP, number)) {
         return false;
     }
-    strcat(path, extension[0]);
+    strcat(path, extensions[0]);
     return true;
+}
+
+// The plot's picture beside the CSV at csvPath: the same name ending in ".png".
+void saveProfilePicture(const char* csvPath) {
+    char path[PATH_CAP];
+    snprintf(path, sizeof path, "%s", csvPath);
+    strcpy(path + strlen(path) - strlen(".csv"), ".png");
+    if (!drawPlotPicture(shownPlot, viewer.backgroundColour, plotPixels, PROFILE_PNG_WIDTH,
+                         PROFILE_PNG_HEIGHT)) {
+        fprintf(stderr, "\n<ERROR> Cannot draw the profile's picture %s\n", path);
+        return;
+    }
+    // A link planted at the name is replaced, as for the CSV.
+    if (!writePng(path, plotPixels, PROFILE_PNG_WIDTH, PROFILE_PNG_HEIGHT)) {
+        fprintf(stderr, "\n<ERROR> Cannot write profile picture %s - %s\n", path, strerror(errno));
+        return;
+    }
+    printf("Profile picture written to %s\n", path);
+    fflush(stdout);
+}
+
+// The corner of the plot that leaves the markers in sight where they are drawn now.
+int plotCorner() {
+    const ReadoutView view = currentView(viewer.mouseX, viewer.mouseY);
+    double markers[2][2];
+    int count = 0;
+    for (int k = 0; k < viewer.markerCount && k < 2; k++) {
+        const Position& p = positions[cellIndex(viewer.markerCol[k], viewer.markerRow[k])];
+        const double point[3] = {p.x, p.y, p.z};
+        double x = 0.0;
+        double y = 0.0;
+        if (!projectToWindow(view, point, &x, &y)) continue;
+        windowToHud(x, y, view.width, view.height, &markers[count][0], &markers[count][1]);
+        count++;
+    }
+    return choosePlotCorner(markers, count);
 }
 
 }  // namespace
@@ -124,7 +117,7 @@ bool refreshPointerReading() {
         viewer.readoutTaken = false;
         return false;
     }
-    const ReadoutView view = currentReadoutView();
+    const ReadoutView view = currentView(viewer.mouseX, viewer.mouseY);
     if (viewer.readoutTaken && sameView(view, viewer.readoutView)) return false;
     readPointer(view.x, view.y, &viewer.pointerReading);
     viewer.readoutView = view;
@@ -187,7 +180,13 @@ void drawTerrainOverlay() {
     glColor3f(1.0f, 1.0f, 1.0f);
     for (int i = 0; i < texts.textCount; i++)
         drawStrokeText(texts.texts[i].x, texts.texts[i].y, texts.texts[i].text, HUD_TEXT_SCALE);
-    if (plot) drawProfilePlot();
+    if (plot) {
+        glPushMatrix();
+        const int corner = plotCorner();
+        glTranslatef(PLOT_CORNERS[corner][0], PLOT_CORNERS[corner][1], 0.0f);
+        drawPlotPanel(shownPlot);
+        glPopMatrix();
+    }
     if (viewer.helpShown) drawHelp();
     glPopMatrix();
     endFlatDrawing(lit);
@@ -222,6 +221,7 @@ void saveProfile() {
             viewer.profileNumber = number;
             printf("Profile written to %s\n", path);
             fflush(stdout);
+            saveProfilePicture(path);
             return;
         }
         if (error == 0) {

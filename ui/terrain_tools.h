@@ -36,7 +36,8 @@ void layoutTerrainTexts(HudTextList* texts);
 // while it is shown. Draws nothing, and changes no GL state, when neither is there.
 void drawTerrainOverlay();
 
-// The P key: writes the profile as UlvaroProfileNNNN.csv (the first free number) into the
-// screenshots folder, or beside the executable when that fails, and names the file on the
-// console; with fewer than two markers it only says so.
+// The P key: writes the profile as UlvaroProfileNNNN.csv (the first number free for both
+// files) into the screenshots folder, or beside the executable when that fails, and the plot
+// beside it as UlvaroProfileNNNN.png, and names the files on the console; with fewer than two
+// markers it only says so.
 void saveProfile();

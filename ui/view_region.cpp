@@ -40,28 +40,36 @@ Vec3 unit(const Vec3& a) {
     return scaled(a, 1.0 / std::sqrt(dot(a, a)));
 }
 
-// The view: the body rotation (column-major, eye = rotation x body) and the camera distance.
+// The view: the body rotation (column-major, eye = rotation x body), the camera distance and
+// a flat patch's pan.
 struct View {
     const float* m;
     double zoom;
+    double panX;
+    double panY;
     double halfWidth;
     double halfHeight;
 };
 
-View currentView() {
-    return {viewer.objectTrackball.matrix, viewer.zoom, viewer.frustumHalfWidth,
+View windowView() {
+    return {viewer.objectTrackball.matrix,
+            viewer.zoom,
+            viewer.panX,
+            viewer.panY,
+            viewer.frustumHalfWidth,
             viewer.frustumHalfHeight};
 }
 
-// Body coordinates to eye coordinates, the camera distance included, and back.
+// Body coordinates to eye coordinates, the camera distance and the pan included, and back.
 Vec3 toEye(const View& v, const Vec3& p) {
     const float* m = v.m;
-    return {m[0] * p.x + m[4] * p.y + m[8] * p.z, m[1] * p.x + m[5] * p.y + m[9] * p.z,
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + v.panX,
+            m[1] * p.x + m[5] * p.y + m[9] * p.z + v.panY,
             m[2] * p.x + m[6] * p.y + m[10] * p.z + v.zoom};
 }
 Vec3 toBody(const View& v, const Vec3& q) {
     const float* m = v.m;
-    const Vec3 e = {q.x, q.y, q.z - v.zoom};
+    const Vec3 e = {q.x - v.panX, q.y - v.panY, q.z - v.zoom};
     return {m[0] * e.x + m[1] * e.y + m[2] * e.z, m[4] * e.x + m[5] * e.y + m[6] * e.z,
             m[8] * e.x + m[9] * e.y + m[10] * e.z};
 }
@@ -290,7 +298,7 @@ void regionInView(ViewRegion* region) {
         viewer.gridRows < 2) {
         return;
     }
-    const View v = currentView();
+    const View v = windowView();
     Bounds b = viewer.sphereFlag == 1 ? sphereBounds(v) : patchBounds(v);
     if (!b.any) return;
     const double gridWest = std::fmin(viewer.exactWest, viewer.exactEast);

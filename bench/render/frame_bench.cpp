@@ -8,7 +8,10 @@
 //   first to its last quad with a face toward the eye inside the frustum), each against the
 //   exact one;
 // - the same zooms at the start relief and at exaggeration 100: culled against whole;
-// - the frame with the profile plot on the HUD against the frame without.
+// - the frame with the profile plot on the HUD against the frame without;
+// - the frame with the map aids (scale bar, north arrow, the legend's units and NoData swatch)
+//   on the full HUD against the frame without them, with the body turning so that the aids are
+//   worked out again for every frame.
 //
 // Times are medians of the frames drawn for them; ratios are medians of the ratios of frames
 // drawn one right after the other, so that both see the same load on the machine.
@@ -477,6 +480,26 @@ int main(int argc, char** argv) {
         }
     }
     viewer.markerCount = 0;
+
+    std::vector<double> withAids;
+    std::vector<double> withoutAids;
+    // The swatch shows for a grid with points without data; the drawing does not look at them.
+    const long long noDataPoints = viewer.noDataPoints;
+    viewer.noDataPoints = 1;
+    viewer.objectTrackball.axis[0] = 0.0f;
+    viewer.objectTrackball.axis[1] = 1.0f;
+    viewer.objectTrackball.axis[2] = 0.0f;
+    viewer.objectTrackball.spin = 0.5f;
+    for (int i = -1; i < frames; i++) {
+        for (bool aids : {true, false}) {
+            viewer.hudWithoutMapAids = !aids;
+            const double ms = timeWholeFrame(Drawing::culled);
+            if (i >= 0) (aids ? &withAids : &withoutAids)->push_back(ms);
+        }
+    }
+    viewer.objectTrackball.spin = 0.0f;
+    viewer.hudWithoutMapAids = false;
+    viewer.noDataPoints = noDataPoints;
     if (synthetic) removeSyntheticGlobe(launchPath);
 
     printf(
@@ -527,5 +550,10 @@ int main(int argc, char** argv) {
         "without %.3f (target at most 1.02)\n",
         views[0].name, medianOf(withPlot), medianOf(withoutPlot),
         medianRatio(withPlot, withoutPlot));
+    printf(
+        "step 1, %s turning, full HUD: frame with the scale bar, north arrow, legend units and "
+        "NoData swatch %.2f ms, without %.2f ms, with / without %.3f (target at most 1.02)\n",
+        views[0].name, medianOf(withAids), medianOf(withoutAids),
+        medianRatio(withAids, withoutAids));
     return 0;
 }

@@ -1,10 +1,13 @@
 // Costs of reading the terrain on a 1404 x 1404 globe loaded through the real load sequence:
-// one pointer readout update (the ray through one pixel against the drawn mesh) and one
-// profile build between two markers. Headless. Read the medians.
+// one pointer readout update (the ray through one pixel against the drawn mesh), one profile
+// build between two markers, one motion event of a Shift + left drag (target: at most 1 ms of
+// CPU) and the map aids worked out for a new view. Headless. Read the medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +18,9 @@
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/trackball.h"
+#include "ui/map_aids.h"
+#include "ui/mouse.h"
+#include "ui/pan.h"
 #include "ui/profile.h"
 #include "ui/readout.h"
 
@@ -90,6 +96,52 @@ void BM_BuildProfile(benchmark::State& state) {
     state.counters["samples"] = profile.count;
 }
 
+// Motion events of one Shift + left drag grabbed at the window's centre, the pointer going
+// round a circle of arg 0 pixels about it; the CPU time of onMotion, as GLUT calls it. Arg 1 is
+// the view's latitude.
+void BM_PanMotion(benchmark::State& state) {
+    useRegistration(false);
+    setWindowAndView(30.0f, static_cast<float>(state.range(1)), -200.0f);
+    const double radius = static_cast<double>(state.range(0));
+    const float start[3] = {viewer.objectTrackball.matrix[0], viewer.objectTrackball.matrix[1],
+                            viewer.objectTrackball.matrix[2]};
+    silenceStdout();
+    beginPan(320, 320);
+    restoreStdout();
+    int step = 0;
+    for (auto _ : state) {
+        const double angle = step++ * 0.05;
+        onMotion(320 + static_cast<int>(radius * std::cos(angle)),
+                 320 + static_cast<int>(radius * std::sin(angle)));
+    }
+    benchmark::DoNotOptimize(viewer.objectTrackball.matrix);
+    // The drag was live: the body turned with the pointer (degrees of the view's x axis).
+    state.counters["turnedDeg"] =
+        std::acos(std::clamp(static_cast<double>(viewer.objectTrackball.matrix[0]) * start[0] +
+                                 viewer.objectTrackball.matrix[1] * start[1] +
+                                 viewer.objectTrackball.matrix[2] * start[2],
+                             -1.0, 1.0)) *
+        180.0 / M_PI;
+    silenceStdout();
+    endPan();
+    restoreStdout();
+}
+
+// The scale bar and north arrow taken for a view that has changed, as each frame of a turn
+// takes them: arg 0 the zoom, arg 1 the latitude; -90 looks down on the pole, where a walk of
+// the mesh along the ray through the centre would be dearest.
+void BM_MapAids(benchmark::State& state) {
+    useRegistration(false);
+    setWindowAndView(30.0f, static_cast<float>(state.range(1)), static_cast<float>(state.range(0)));
+    const ReadoutView view = currentView(320, 320);
+    MapAids aids;
+    for (auto _ : state) {
+        takeMapAids(view, &aids);
+        benchmark::DoNotOptimize(aids);
+    }
+    state.counters["metres"] = aids.scaleMetres;
+}
+
 constexpr int REPETITIONS = 15;
 
 // Views: the equator from the default distance, from over the north pole, and zoomed in close
@@ -112,6 +164,24 @@ BENCHMARK(BM_BuildProfile)
     ->Args({1, 702, 703, 702})
     ->Args({500, 1, 500, 1402})
     ->Args({100, 200, 450, 600})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
+
+// Small and large circles at the equator and near the pole.
+BENCHMARK(BM_PanMotion)
+    ->Args({40, 0})
+    ->Args({250, 0})
+    ->Args({250, -80})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MapAids)
+    ->Args({-200, 0})
+    ->Args({-60, -40})
+    ->Args({-60, -90})
+    ->Args({-48, -80})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(REPETITIONS)
     ->ReportAggregatesOnly(true);

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "data/glb.h"
 #include "data/model_file.h"
 #include "data/stl.h"
+#include "tests/support/folder_names.h"
 
 namespace {
 
@@ -69,18 +69,7 @@ class ModelFileTest : public ::testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // Names in the folder: nothing but the files a test expects.
-    std::vector<std::string> listing() const {
-        std::vector<std::string> names;
-        DIR* d = opendir(dir.c_str());
-        while (dirent* e = readdir(d)) {
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        }
-        closedir(d);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() const { return folderNames(dir); }
 
     std::string dir;
 };

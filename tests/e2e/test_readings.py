@@ -68,7 +68,8 @@ class ReadingsTest(ViewerTest):
         v.key("9", "l")
         image = settled(v)
         east = pixels_where(image, lambda *p: p == NO_DATA_PIXEL, (320, 0, 640, 640))
-        west = pixels_where(image, lambda *p: p == NO_DATA_PIXEL, (0, 0, 320, 640))
+        # Right of the legend, whose swatch of the NoData colour stands in the first 25 columns.
+        west = pixels_where(image, lambda *p: p == NO_DATA_PIXEL, (30, 0, 320, 640))
         self.assertGreater(east, 1000, "the east half shows no NoData colour")
         self.assertEqual(west, 0, "real ground painted in the NoData colour")
 

@@ -553,8 +553,8 @@ TEST_F(HudTest, BarLabelsEverySixteenQuads) {
     HudLayout layout;
     layoutHud(&layout);
     ASSERT_TRUE(layout.colourBar);
-    const char* values[BAR_LABELS] = {"-100", "50",  "200", "350", "500",
-                                      "650",  "800", "950", "1100"};
+    const char* values[BAR_LABELS] = {"-100m", "50m",  "200m", "350m", "500m",
+                                      "650m",  "800m", "950m", "1100m"};
     for (int i = 0; i < BAR_LABELS; i++) {
         EXPECT_STREQ(layout.barLabels[i].text, values[i]);
         EXPECT_FLOAT_EQ(layout.barLabels[i].x, -1.1f);

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "data/png.h"
 #include "data/profile_csv.h"
 #include "mesh/strips.h"
 #include "mesh/vertices.h"
 #include "render/trackball.h"
+#include "tests/render/test_window.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/readout.h"
 
@@ -82,10 +84,16 @@ class TerrainToolsTest : public UiTest {
         return testing::internal::GetCapturedStdout();
     }
 
-    std::string profilePath(const char* folder, int n) const {
+    std::string profilePath(const char* folder, int n, const char* extension = "csv") const {
         char name[64];
-        snprintf(name, sizeof name, "UlvaroProfile%04d.csv", n);
+        snprintf(name, sizeof name, "UlvaroProfile%04d.%s", n, extension);
         return std::string(folder) + name;
+    }
+
+    // The console's lines for a profile saved as number n into folder, CSV and picture.
+    std::string savedAs(const char* folder, int n) const {
+        return "Profile written to " + profilePath(folder, n) + "\nProfile picture written to " +
+               profilePath(folder, n, "png") + "\n";
     }
 
     static std::string expectedCsv() {
@@ -220,55 +228,82 @@ TEST_F(TerrainToolsTest, ProfileIsRebuiltOnlyWhenTheMarkersMove) {
     EXPECT_FALSE(refreshProfile());
 }
 
-TEST_F(TerrainToolsTest, SaveNeedsTwoMarkers) {
+// Saving draws the plot's picture through OpenGL: these run with a window.
+class ProfileSaveTest : public TerrainToolsTest {
+   protected:
+    void SetUp() override {
+        openTestWindow();
+        TerrainToolsTest::SetUp();
+    }
+};
+
+TEST_F(ProfileSaveTest, SaveNeedsTwoMarkers) {
     viewer.markerCount = 1;
     EXPECT_EQ(saveCapturing(), "Profile needs two distance markers\n");
     EXPECT_FALSE(exists(profilePath(viewer.screenshotDir, 1)));
 }
 
-TEST_F(TerrainToolsTest, SaveTakesTheNextFreeNumberAndNeverWritesThroughALink) {
+TEST_F(ProfileSaveTest, SaveTakesTheNextFreeNumberAndNeverWritesThroughALink) {
     placeMarkers(1, 1, 10, 8);
     const std::string csv = expectedCsv();
     const std::string first = profilePath(viewer.screenshotDir, 1);
-    EXPECT_EQ(saveCapturing(), "Profile written to " + first + "\n");
+    EXPECT_EQ(saveCapturing(), savedAs(viewer.screenshotDir, 1));
     EXPECT_EQ(readFile(first), csv);
 
-    // A dangling link counts as taken; a link planted later at a free name is not followed.
-    const std::string target = dir + "target.csv";
+    // A dangling link at either name counts as taken, for both files: the CSV and its
+    // picture keep one number.
+    const std::string target = dir + "target";
     ASSERT_EQ(symlink(target.c_str(), profilePath(viewer.screenshotDir, 2).c_str()), 0);
-    const std::string third = profilePath(viewer.screenshotDir, 3);
-    EXPECT_EQ(saveCapturing(), "Profile written to " + third + "\n");
-    EXPECT_EQ(readFile(third), csv);
+    ASSERT_EQ(symlink(target.c_str(), profilePath(viewer.screenshotDir, 3, "png").c_str()), 0);
+    const std::string fourth = profilePath(viewer.screenshotDir, 4);
+    EXPECT_EQ(saveCapturing(), savedAs(viewer.screenshotDir, 4));
+    EXPECT_EQ(readFile(fourth), csv);
     EXPECT_FALSE(exists(target));
-    struct stat st;
-    ASSERT_EQ(lstat(profilePath(viewer.screenshotDir, 2).c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left as it was";
+    for (const std::string& link :
+         {profilePath(viewer.screenshotDir, 2), profilePath(viewer.screenshotDir, 3, "png")}) {
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << ": the link is left as it was";
+    }
+    // A PNG of the picture's size, the same plot as the first.
+    const std::string picture = readFile(profilePath(viewer.screenshotDir, 4, "png"));
+    ASSERT_GT(picture.size(), 24u);
+    EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto bigEndian = [&picture](size_t at) {
+        return static_cast<unsigned char>(picture[at]) << 24 |
+               static_cast<unsigned char>(picture[at + 1]) << 16 |
+               static_cast<unsigned char>(picture[at + 2]) << 8 |
+               static_cast<unsigned char>(picture[at + 3]);
+    };
+    EXPECT_EQ(bigEndian(16), PROFILE_PNG_WIDTH);
+    EXPECT_EQ(bigEndian(20), PROFILE_PNG_HEIGHT);
+    EXPECT_EQ(picture, readFile(profilePath(viewer.screenshotDir, 1, "png")));
 
     // No stray temporary files.
     const std::string listing =
         "ls -A '" + std::string(viewer.screenshotDir) + "' > '" + dir + "listing.txt'";
     ASSERT_EQ(system(listing.c_str()), 0);
     EXPECT_EQ(readFile(dir + "listing.txt"),
-              "UlvaroProfile0001.csv\nUlvaroProfile0002.csv\nUlvaroProfile0003.csv\n");
+              "UlvaroProfile0001.csv\nUlvaroProfile0001.png\nUlvaroProfile0002.csv\n"
+              "UlvaroProfile0003.png\nUlvaroProfile0004.csv\nUlvaroProfile0004.png\n");
 }
 
-TEST_F(TerrainToolsTest, EachSaveLooksOnFromTheLastNumberWritten) {
+TEST_F(ProfileSaveTest, EachSaveLooksOnFromTheLastNumberWritten) {
     placeMarkers(1, 1, 10, 8);
     for (int n = 1; n <= 40; n++)
         ASSERT_EQ(symlink("taken", profilePath(viewer.screenshotDir, n).c_str()), 0);
-    EXPECT_EQ(saveCapturing(),
-              "Profile written to " + profilePath(viewer.screenshotDir, 41) + "\n");
+    EXPECT_EQ(saveCapturing(), savedAs(viewer.screenshotDir, 41));
     // A name freed below the last one is not gone back to: the next save looks on from 41.
     ASSERT_EQ(unlink(profilePath(viewer.screenshotDir, 1).c_str()), 0);
-    EXPECT_EQ(saveCapturing(),
-              "Profile written to " + profilePath(viewer.screenshotDir, 42) + "\n");
+    EXPECT_EQ(saveCapturing(), savedAs(viewer.screenshotDir, 42));
 }
 
-TEST_F(TerrainToolsTest, SaveFallsBackToTheExecutablesFolder) {
+TEST_F(ProfileSaveTest, SaveFallsBackToTheExecutablesFolder) {
     placeMarkers(2, 2, 4, 7);
     rmdir(viewer.screenshotDir);
     const std::string fallback = profilePath(viewer.exeDir, 1);
-    EXPECT_EQ(saveCapturing(), "Profile written to " + fallback + "\n");
+    EXPECT_EQ(saveCapturing(), savedAs(viewer.exeDir, 1));
+    EXPECT_TRUE(exists(profilePath(viewer.exeDir, 1, "png")));
     EXPECT_EQ(readFile(fallback), expectedCsv());
 
     // Neither folder writable: an error naming the file, the one after the last written,
